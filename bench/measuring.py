@@ -1,0 +1,62 @@
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+from support.home import BUILD
+
+
+@dataclass
+class Context:
+    scratch: Path  # An empty folder, removed afterwards.
+    speech: Path | None  # Real recordings, if the caller has any.
+
+    @staticmethod
+    def program(name: str) -> Path:
+        """What NAME.cpp of this folder was built into."""
+        return BUILD / "bench" / name
+
+
+@dataclass
+class Figure:
+    what: str
+    value: float
+    unit: str = "x"
+    at_most: float | None = None
+    at_least: float | None = None
+
+    @property
+    def met(self) -> bool:
+        too_high = self.at_most is not None and self.value > self.at_most
+        too_low = self.at_least is not None and self.value < self.at_least
+        return not (too_high or too_low)
+
+    def __str__(self) -> str:
+        bounds = [("at most", self.at_most), ("at least", self.at_least)]
+        wanted = ", ".join(f"{word} {bound:.4g}" for word, bound in bounds if bound is not None)
+        verdict = f"{'ok' if self.met else 'MISSED'} ({wanted})" if wanted else ""
+        return f"{self.what:<72} {self.value:>9.2f} {self.unit:<4} {verdict}"
+
+
+@dataclass
+class Run:
+    seconds: float
+    peak_mb: float
+    output: str
+
+
+def measure(command, env=None) -> Run:
+    with tempfile.NamedTemporaryFile("r") as usage:
+        timed = ["/usr/bin/time", "-f", "%M", "-o", usage.name, *map(str, command)]
+        start = time.perf_counter()
+        done = subprocess.run(timed, env=env, capture_output=True, text=True, errors="replace")
+        seconds = time.perf_counter() - start
+        assert done.returncode == 0, f"{command} failed: {done.stderr}"
+        return Run(seconds, int(usage.read()) / 1024, done.stdout)
+
+
+def fastest(*commands, env=None, rounds=3) -> list[Run]:
+    """Each command's best run. They take turns, so that a noisy moment hits them alike."""
+    turns = [[measure(command, env) for command in commands] for _ in range(rounds)]
+    return [min(runs, key=lambda run: run.seconds) for runs in zip(*turns, strict=True)]

@@ -1,0 +1,24 @@
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_CXX_COMPILER_LAUNCHER ccache)
+
+set(TALLOWICK_SANITIZER "" CACHE STRING "address (with undefined behaviour), thread, or empty")
+
+# Line tables are enough for stack traces and profiles, and cost little to compile.
+add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -g1)
+# g++ 12 reports these falsely on std::string and std::optional once it optimises.
+add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+add_link_options(-fuse-ld=mold -Wl,--as-needed)
+
+if(TALLOWICK_SANITIZER STREQUAL "address")
+  set(sanitize -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+elseif(TALLOWICK_SANITIZER STREQUAL "thread")
+  set(sanitize -fsanitize=thread)
+endif()
+if(sanitize)
+  add_compile_options(-O1 -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS ${sanitize})
+  add_link_options(${sanitize})
+else()
+  add_compile_options(-O2)
+endif()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dorsk/base/file.h"
+
+namespace dorsk {
+
+/// The 32 bytes of the digest.
+std::string sha256(std::string_view bytes);
+/// Reads the file in blocks, so its size does not matter.
+IoResult<std::string> sha256_of_file(const Path& path);
+
+/// From the system's cryptographic generator.
+std::string random_bytes(std::size_t count);
+
+}  // namespace dorsk

@@ -1,0 +1,89 @@
+#include "dorsk/base/file_logger.h"
+
+#include <algorithm>
+
+#include "dorsk/base/numbers.h"
+
+namespace dorsk {
+namespace {
+
+constexpr std::string_view kArchivePrefix = "tallowick_";
+constexpr std::string_view kArchiveSuffix = ".log";
+constexpr std::size_t kStampSize = 19;
+
+struct Archive {
+  std::string stamp;
+  std::uint64_t index = 0;  ///< Counts from 1 within one second.
+  Path path;
+
+  auto operator<=>(const Archive&) const = default;
+};
+
+/// A name of no known form keeps the empty stamp and so counts as the oldest.
+Archive parse_archive_name(const Path& path, std::string_view middle) {
+  if (middle.size() <= kStampSize) return {std::string(middle), 1, path};
+  const auto index = parse_u64(middle.substr(kStampSize + 1));
+  if (middle[kStampSize] != '-' || !index) return {.path = path};
+  return {std::string(middle.substr(0, kStampSize)), *index, path};
+}
+
+/// Oldest first.
+std::vector<Archive> list_log_archives(const Path& dir) {
+  std::vector<Archive> archives;
+  for (const Path& path : list_folder(dir).value_or(std::vector<Path>())) {
+    const std::string name = path.filename();
+    if (!name.starts_with(kArchivePrefix) || !name.ends_with(kArchiveSuffix)) continue;
+    const std::size_t size = name.size() - kArchivePrefix.size() - kArchiveSuffix.size();
+    archives.push_back(parse_archive_name(path, name.substr(kArchivePrefix.size(), size)));
+  }
+  std::sort(archives.begin(), archives.end());
+  return archives;
+}
+
+Path next_archive_path(const Path& dir, const std::string& stamp) {
+  std::uint64_t index = 1;
+  for (const Archive& archive : list_log_archives(dir)) {
+    if (archive.stamp == stamp) index = std::max(index, archive.index + 1);
+  }
+  const std::string counter = index == 1 ? "" : fmt::format("-{}", index);
+  return dir / fmt::format("{}{}{}{}", kArchivePrefix, stamp, counter, kArchiveSuffix);
+}
+
+}  // namespace
+
+FileLogger::FileLogger(Config config) : config_(std::move(config)) {
+  if (size_of_file(live_path()).value_or(0) >= config_.max_bytes) rotate_log(*live_.lock());
+}
+
+void FileLogger::write_log_record(std::string_view line) {
+  auto live = live_.lock_ignoring_poison();
+  if (live->written + line.size() > config_.max_bytes) rotate_log(*live);
+  if (!live->file) open(*live);
+  if (live->file && live->file->write_all(line)) {
+    live->written += line.size();
+  } else {
+    *live = {};
+  }
+}
+
+Path FileLogger::live_path() const { return config_.dir / "tallowick.log"; }
+
+void FileLogger::open(LiveFile& live) const {
+  auto file = File::open(live_path(), File::Mode::Append);
+  if (!file) return;
+  live.written = file->size().value_or(0);
+  live.file = std::move(*file);
+}
+
+void FileLogger::rotate_log(LiveFile& live) const {
+  live = {};
+  const std::string stamp = format_local_time(config_.clock->wall_now(), "%Y-%m-%d_%H-%M-%S");
+  (void)rename_path(live_path(), next_archive_path(config_.dir, stamp));
+
+  const std::vector<Archive> archives = list_log_archives(config_.dir);
+  for (std::size_t i = 0; i + config_.keep < archives.size(); ++i) {
+    (void)remove_file(archives[i].path);
+  }
+}
+
+}  // namespace dorsk

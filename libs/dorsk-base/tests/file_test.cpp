@@ -1,0 +1,99 @@
+#include "dorsk/base/file.h"
+
+#include "dorsk/base/file_logger.h"
+#include "dorsk/base/log.h"
+#include "dorsk/testing/manual_clock.h"
+#include "dorsk/testing/testing.h"
+
+namespace dorsk {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::error_of;
+using testing::must;
+
+std::vector<std::string> names_in(const Path& folder) {
+  std::vector<std::string> names;
+  for (const Path& path : must(list_folder(folder))) names.push_back(path.filename());
+  return names;
+}
+
+TEST(File, AFailedAtomicWriteLeavesTheOldContentAndNoLitter) {
+  const testing::TempDir dir;
+  must(write_file_atomically(dir / "notes", "old"));
+  {
+    const testing::ScopedFileSizeLimit full_disk(4);
+    EXPECT_FALSE(write_file_atomically(dir / "notes", "much longer"));
+  }
+  EXPECT_EQ(must(read_file(dir / "notes")), "old");
+  EXPECT_THAT(names_in(dir.path()), ElementsAre("notes"));
+}
+
+TEST(File, ANulInAPathReachesNoOtherFile) {
+  const testing::TempDir dir;
+  must(write_file(dir / "a", "kept"));
+  const Path tricky = dir / std::string("a\0b", 3);
+  EXPECT_FALSE(write_file(tricky, ""));
+  EXPECT_FALSE(remove_tree(tricky));
+  EXPECT_EQ(must(read_file(dir / "a")), "kept");
+}
+
+TEST(File, AStopRequestEndsTheWaitForALock) {
+  const testing::TempDir dir;
+  const File holder = must(File::open(dir.path(), File::Mode::Read));
+  must(holder.lock());
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(error_of(must(File::open(dir.path(), File::Mode::Read)).lock(stop.get_token())),
+            std::errc::operation_canceled);
+}
+
+TEST(FileLogger, ArchivesBeforeTheLimitAndKeepsTheNewest) {
+  const testing::TempDir dir;
+  const auto clock = std::make_shared<testing::ManualClock>();
+  const std::string stem = "tallowick_" + format_local_time(clock->wall_now(), "%Y-%m-%d_%H-%M-%S");
+  must(write_file(dir / "tallowick.log", "full at start"));
+  must(write_file(dir / "tallowick_2020-01-01_00-00-00.log", ""));
+
+  FileLogger logger({.dir = dir.path(), .max_bytes = 8, .clock = clock});
+  EXPECT_EQ(must(read_file(dir / (stem + ".log"))), "full at start");
+  for (int i = 0; i < 22; ++i) logger.write_log_record(fmt::format("{:03}\n", i));
+
+  EXPECT_THAT(names_in(dir.path()),
+              ElementsAre("tallowick.log", stem + "-10.log", stem + "-11.log", stem + "-9.log"));
+  EXPECT_EQ(must(read_file(dir / "tallowick.log")), "020\n021\n");
+}
+
+TEST(Log, WritesTheApplicationsRecordsAndPanics) {
+  const testing::TempDir dir;
+  install_logger(std::make_shared<FileLogger>(FileLogger::Config{dir.path()}));
+  Log("app_lib::sync").warn("kept {}", 1);
+  Log("app_library").warn("dropped");
+  EXPECT_EQ(error_of(catch_panic([] { panic("broken"); })), "task panicked: broken");
+  install_logger(nullptr);
+
+  EXPECT_THAT(
+      must(read_file(dir / "tallowick.log")),
+      ::testing::MatchesRegex(
+          "\\[[-0-9]{10} [:0-9]{8}]\\[WARN]\\[app_lib::sync] kept 1\n"
+          "\\[.{19}]\\[ERROR]\\[app_lib::logging] panic at .*file_test.cpp:[0-9]+: broken\n"));
+}
+
+TEST(LogDeathTest, APanicInsideTheLoggerDoesNotDeadlock) {
+  struct FatalClock final : Clock {
+    Instant now() const override { return {}; }
+    bool sleep_for(Duration, std::stop_token) const override { return true; }
+    WallTime wall_now() const noexcept override { panic("inside the logger"); }
+  };
+  const testing::TempDir dir;
+  const auto log_and_die = [&] {
+    install_panic_hook();
+    install_logger(std::make_shared<FileLogger>(FileLogger::Config{
+        .dir = dir.path(), .max_bytes = 1, .clock = std::make_shared<FatalClock>()}));
+    kAppLog.info("rotates");
+  };
+  EXPECT_DEATH(log_and_die(), "panic at .*inside the logger");
+}
+
+}  // namespace
+}  // namespace dorsk

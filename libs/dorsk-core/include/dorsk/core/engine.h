@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <variant>
+
+#include "dorsk/core/transcript.h"
+
+// The two interfaces behind which every recogniser sits. An engine is used by one thread at a
+// time and takes mono samples.
+
+namespace dorsk {
+
+struct TranscribeOptions {
+  /// Told a percentage from 0 to 100, on the transcribing thread. May be empty.
+  std::function<void(std::uint32_t)> progress;
+  /// Asked now and then, from any thread; once it says yes the engine may give up with an error.
+  /// May be empty.
+  std::function<bool()> cancelled;
+  std::string prompt;
+  bool timestamps = false;
+  bool accurate = false;
+};
+
+struct TranscribeRequest {
+  struct LiveWindow {
+    SourceKind source;
+  };
+  struct FileWindow {
+    TranscribeOptions options;
+  };
+
+  std::uint64_t part = 0;  ///< The window's number.
+  std::variant<LiveWindow, FileWindow> mode;
+};
+
+/// Turns a finished buffer into segments whose times count from its first sample. Recognising
+/// nothing is no failure. The caller sets `source`, `is_final` and `utterance` as it needs them.
+class OfflineEngine {
+ public:
+  virtual ~OfflineEngine() = default;
+
+  virtual std::string name() const = 0;
+  virtual CoreResult<Transcript> transcribe(SampleView samples, std::uint32_t rate) = 0;
+
+  /// A whole file, for an engine that `wants_whole_file`.
+  virtual CoreResult<Transcript> transcribe_long(SampleView samples, std::uint32_t rate,
+                                                 const TranscribeOptions& /*options*/) {
+    return transcribe(samples, rate);
+  }
+
+  /// One finished window of live speech or of a file.
+  virtual CoreResult<Transcript> transcribe_with(SampleView samples, std::uint32_t rate,
+                                                 const TranscribeRequest& /*request*/) {
+    return transcribe(samples, rate);
+  }
+
+  virtual bool wants_whole_file() const { return false; }
+  /// The user's settings for live windows.
+  virtual void set_decoding(std::string_view /*prompt*/, bool /*accurate*/) {}
+  /// What the live session has heard so far, to guide the next window.
+  virtual void set_context(std::string_view /*context*/) {}
+  /// Follows every live window or partial that was transcribed.
+  virtual void end_window() {}
+};
+
+struct StreamUpdate {
+  /// The utterance so far, or the one that just ended; empty when there is nothing to show.
+  std::string text;
+  std::optional<std::string> aux_text;
+  bool is_final = false;
+
+  bool operator==(const StreamUpdate&) const = default;
+};
+
+/// A recogniser that is fed continuously.
+class StreamingSession {
+ public:
+  virtual ~StreamingSession() = default;
+
+  /// Returns at once with what the recogniser has now, which may repeat the last answer.
+  virtual StreamUpdate feed(std::uint32_t rate, SampleView samples) = 0;
+  /// The rate it wants to be fed at.
+  virtual std::uint32_t sample_rate() const = 0;
+  /// Drops the utterance in progress and the results not yet handed out.
+  virtual void reset() = 0;
+  virtual void send_text(std::string_view /*text*/) {}
+  virtual void request_response() {}
+  /// Ends the input; gives the final text that was still pending.
+  virtual std::optional<StreamUpdate> finish() { return std::nullopt; }
+};
+
+}  // namespace dorsk

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace dorsk {
+
+/// The positive number in an environment variable's text; otherwise `fallback`, but at least 1.
+std::uint64_t parse_env_count(std::optional<std::string_view> text, std::uint64_t fallback);
+
+/// `DORSK_ASR_THREADS`, or else the number of physical cores.
+int asr_thread_count();
+
+}  // namespace dorsk

@@ -1,0 +1,32 @@
+#include "dorsk/core/audio.h"
+
+#include <algorithm>
+
+namespace dorsk {
+
+Duration samples_to_duration(std::uint64_t count, std::uint32_t rate) {
+  return rate == 0 ? 0ns : duration_from_seconds(static_cast<double>(count) / rate);
+}
+
+Duration frame_duration(const AudioFrame& frame) {
+  return samples_to_duration(frame.samples.size() / std::max<std::size_t>(frame.channels, 1),
+                             frame.sample_rate);
+}
+
+std::string_view source_name(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::Mic: return "mic";
+    case SourceKind::System: return "system";
+    case SourceKind::File: break;
+  }
+  return "file";
+}
+
+std::optional<SourceKind> parse_source_name(std::string_view name) {
+  for (SourceKind kind : {SourceKind::Mic, SourceKind::System, SourceKind::File}) {
+    if (source_name(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+}  // namespace dorsk

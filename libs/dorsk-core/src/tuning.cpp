@@ -1,0 +1,23 @@
+#include "dorsk/core/tuning.h"
+
+#include <algorithm>
+
+#include "dorsk/base/environment.h"
+#include "dorsk/base/numbers.h"
+#include "dorsk/base/text.h"
+
+namespace dorsk {
+
+std::uint64_t parse_env_count(std::optional<std::string_view> text, std::uint64_t fallback) {
+  const std::uint64_t count = parse_u64(trim(text.value_or(""))).value_or(0);
+  return count > 0 ? count : std::max<std::uint64_t>(fallback, 1);
+}
+
+int asr_thread_count() {
+  // The recognisers start that many threads, and end the process when they cannot.
+  constexpr std::uint64_t kMostThreads = 256;
+  const auto count = parse_env_count(env_var("DORSK_ASR_THREADS"), physical_core_count());
+  return static_cast<int>(std::min(count, kMostThreads));
+}
+
+}  // namespace dorsk

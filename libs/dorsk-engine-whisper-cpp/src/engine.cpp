@@ -1,0 +1,197 @@
+#include "dorsk/whisper_cpp/engine.h"
+
+#include <algorithm>
+
+#include "dorsk/base/environment.h"
+#include "dorsk/base/text.h"
+#include "dorsk/core/tuning.h"
+#include "dorsk/core/words.h"
+#include "model.h"
+
+namespace dorsk::whisper_cpp {
+namespace {
+
+constexpr const char* kDetectLanguage = "auto";
+
+Duration from_centiseconds(std::int64_t time) {
+  return duration_from_seconds(static_cast<double>(time) / 100);
+}
+
+std::string_view or_empty(const char* text) { return text ? text : ""; }
+
+const char* prompt_or_null(const std::string& prompt) {
+  return prompt.empty() || contains(prompt, '\0') ? nullptr : prompt.c_str();
+}
+
+void forward_callbacks(const TranscribeOptions& options, whisper_full_params& params) {
+  void* user_data = const_cast<TranscribeOptions*>(&options);
+  if (options.progress) {
+    params.progress_callback_user_data = user_data;
+    params.progress_callback = [](whisper_context*, whisper_state*, int percent, void* data) {
+      static_cast<TranscribeOptions*>(data)->progress(std::clamp(percent, 0, 100));
+    };
+  }
+  if (options.cancelled) {
+    params.abort_callback_user_data = user_data;
+    params.abort_callback = [](void* data) {
+      return static_cast<TranscribeOptions*>(data)->cancelled();
+    };
+  }
+}
+
+class WhisperCppEngine final : public OfflineEngine {
+ public:
+  WhisperCppEngine(Context context, EngineConfig config)
+      : whisper_(std::move(context)),
+        config_(std::move(config)),
+        live_language_(config_.language) {}
+
+  std::string name() const override { return "whisper.cpp-metal"; }
+  bool wants_whole_file() const override { return true; }
+  void set_context(std::string_view context) override { context_ = context; }
+
+  void set_decoding(std::string_view prompt, bool accurate) override {
+    prompt_ = prompt;
+    accurate_ = accurate;
+  }
+
+  CoreResult<Transcript> transcribe(SampleView samples, std::uint32_t) override {
+    const std::string prompt(trim(fmt::format("{} {}", trim(prompt_), trim(context_))));
+    whisper_full_params params = decoding_params(accurate_, prompt, live_language_);
+    params.no_context = true;
+    params.no_timestamps = true;
+
+    std::string heard;
+    const int count = TRY(run(params, samples));
+    for (int i = 0; i < count; ++i) heard += segment_bytes(i);
+    std::string text(trim(to_valid_utf8(heard)));
+    if (text.empty()) return Transcript();
+    if (live_language_ == kDetectLanguage) keep_detected_language();
+    return Transcript{{.text = std::move(text), .end = samples_to_duration(samples.size())}};
+  }
+
+  CoreResult<Transcript> transcribe_long(SampleView samples, std::uint32_t,
+                                         const TranscribeOptions& options) override {
+    whisper_full_params params =
+        decoding_params(options.accurate, options.prompt, config_.language);
+    params.no_context = false;
+    params.no_timestamps = !options.timestamps;
+    params.token_timestamps = options.timestamps;
+    params.suppress_nst = true;
+    forward_callbacks(options, params);
+
+    Transcript segments;
+    const int count = TRY(run(params, samples));
+    for (int i = 0; i < count; ++i) {
+      TranscriptSegment segment{.text = std::string(trim(to_valid_utf8(segment_bytes(i)))),
+                                .source = SourceKind::File};
+      if (segment.text.empty()) continue;
+      if (options.timestamps) read_times(i, segment);
+      segments.push_back(std::move(segment));
+    }
+    return segments;
+  }
+
+  CoreResult<Transcript> transcribe_with(SampleView samples, std::uint32_t rate,
+                                         const TranscribeRequest& request) override {
+    const auto* file = std::get_if<TranscribeRequest::FileWindow>(&request.mode);
+    return file ? transcribe_long(samples, rate, file->options) : transcribe(samples, rate);
+  }
+
+ private:
+  /// The result points into `prompt` and `language`.
+  whisper_full_params decoding_params(bool accurate, const std::string& prompt,
+                                      const std::string& language) const {
+    whisper_full_params params = whisper_full_default_params(accurate ? WHISPER_SAMPLING_BEAM_SEARCH
+                                                                      : WHISPER_SAMPLING_GREEDY);
+    params.n_threads = config_.threads;
+    params.print_progress = false;
+    params.print_timestamps = false;
+    params.initial_prompt = prompt_or_null(prompt);
+    params.language = language.c_str();
+    params.temperature_inc = config_.temperature_inc;
+    params.entropy_thold = config_.entropy_thold;
+    params.logprob_thold = config_.logprob_thold;
+    params.no_speech_thold = config_.no_speech_thold;
+    return params;
+  }
+
+  /// Gives the number of segments.
+  CoreResult<int> run(const whisper_full_params& params, SampleView samples) {
+    // The library recognises nothing in less, and given no samples it would decode the last again.
+    constexpr std::size_t kShortest = kSpeechRate / 10;
+    if (samples.size() < kShortest) return 0;
+    if (!std::in_range<int>(samples.size())) return engine_failure("whisper.cpp: audio too long");
+    const int status =
+        whisper_full(whisper_.get(), params, samples.data(), static_cast<int>(samples.size()));
+    if (status != 0) return engine_failure("whisper.cpp: whisper_full failed (rc={})", status);
+    return whisper_full_n_segments(whisper_.get());
+  }
+
+  std::string_view segment_bytes(int index) const {
+    return or_empty(whisper_full_get_segment_text(whisper_.get(), index));
+  }
+
+  void read_times(int index, TranscriptSegment& segment) const {
+    whisper_context* whisper = whisper_.get();
+    segment.start = from_centiseconds(whisper_full_get_segment_t0(whisper, index));
+    segment.end = from_centiseconds(whisper_full_get_segment_t1(whisper, index));
+    std::vector<WordTiming> tokens;
+    for (int i = 0; i < whisper_full_n_tokens(whisper, index); ++i) {
+      const whisper_token_data token = whisper_full_get_token_data(whisper, index, i);
+      tokens.push_back({std::string(or_empty(whisper_full_get_token_text(whisper, index, i))),
+                        from_centiseconds(token.t0), from_centiseconds(token.t1)});
+    }
+    segment.words = merge_tokens_into_words(tokens);
+  }
+
+  void keep_detected_language() {
+    const int id = whisper_full_lang_id(whisper_.get());
+    if (const char* code = id >= 0 ? whisper_lang_str(id) : nullptr) live_language_ = code;
+  }
+
+  Context whisper_;
+  EngineConfig config_;
+  std::string live_language_;
+  std::string prompt_;
+  std::string context_;
+  bool accurate_ = false;
+};
+
+/// The library turns a code it lacks into some other token and decodes nonsense.
+CoreResult<std::string> checked_language(std::string_view wanted) {
+  if (contains(wanted, '\0')) return engine_failure("language has an interior NUL");
+  std::string code(trim(wanted));
+  if (code.empty() || code == kDetectLanguage) return kDetectLanguage;
+  if (whisper_lang_id(code.c_str()) < 0)
+    return engine_failure("whisper.cpp: unknown language {}", code);
+  return code;
+}
+
+/// In the models before large-v3, the token of Cantonese means "translate".
+bool knows_cantonese(whisper_context* context) { return whisper_n_vocab(context) >= 51866; }
+
+void read_threshold(const char* variable, float& threshold) {
+  if (const auto value = env_number(variable)) threshold = static_cast<float>(*value);
+}
+
+}  // namespace
+
+EngineConfig EngineConfig::from_environment(Path model, std::string language) {
+  EngineConfig config{std::move(model), std::move(language), asr_thread_count()};
+  read_threshold("DORSK_WHISPER_TEMPERATURE_INC", config.temperature_inc);
+  read_threshold("DORSK_WHISPER_ENTROPY_THOLD", config.entropy_thold);
+  read_threshold("DORSK_WHISPER_LOGPROB_THOLD", config.logprob_thold);
+  read_threshold("DORSK_WHISPER_NO_SPEECH_THOLD", config.no_speech_thold);
+  return config;
+}
+
+CoreResult<std::unique_ptr<OfflineEngine>> create_engine(const EngineConfig& config) {
+  EngineConfig checked = config;
+  checked.language = TRY(checked_language(config.language));
+  Context context = TRY(load_model(config.model));
+  if (checked.language == "yue" && !knows_cantonese(context.get())) checked.language = "zh";
+  return std::make_unique<WhisperCppEngine>(std::move(context), std::move(checked));
+}
+
+}  // namespace dorsk::whisper_cpp

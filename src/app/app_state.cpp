@@ -1,0 +1,17 @@
+#include "app/app_state.h"
+
+namespace dorsk::app {
+
+AppState::AppState(Deployment deployment_, Path data_dir_, EventBus events_)
+    : deployment(std::move(deployment_)),
+      data_dir(std::move(data_dir_)),
+      events(std::move(events_)),
+      http(deployment.ca_file),
+      downloads(data_dir / "download-settings.json", deployment.mirror_url, keychain),
+      models(data_dir, deployment,
+             std::make_shared<models::HubDownloader>(deployment.hub_url, downloads.shared(), http,
+                                                     deployment.clock),
+             events),
+      files(models, live_settings, events) {}
+
+}  // namespace dorsk::app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "deployment/deployment.h"
+#include "file_transcription/file_transcriber.h"
+#include "frontend/event_bus.h"
+#include "models/download_preferences.h"
+#include "models/local_models.h"
+#include "session/live_settings.h"
+
+namespace dorsk::app {
+
+/// Every feature's state. Each member may refer to those above it, and guards its own data.
+struct AppState {
+  /// Reads the settings files; starts no thread.
+  AppState(Deployment deployment, Path data_dir, EventBus events);
+
+  const Deployment deployment;
+  const Path data_dir;
+  const EventBus events;
+  const net::HttpClient http;
+  const std::shared_ptr<platform::Keychain> keychain = platform::system_keychain();
+
+  models::DownloadPreferences downloads;
+  models::LocalModels models;
+
+  session::LiveSettings live_settings;
+
+  file_transcription::FileTranscriber files;
+};
+
+}  // namespace dorsk::app

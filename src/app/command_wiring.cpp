@@ -1,0 +1,20 @@
+#include "app/command_wiring.h"
+
+#include "app/app_state.h"
+#include "commands/export_commands.h"
+#include "commands/file_commands.h"
+#include "commands/model_commands.h"
+#include "commands/session_commands.h"
+
+namespace dorsk::app {
+
+commands::CommandTable build_command_table(AppState& state) {
+  commands::CommandTable table;
+  add_model_commands(table, state.models, state.downloads);
+  add_session_commands(table, state.live_settings);
+  add_file_commands(table, state.files);
+  add_export_commands(table, state.files);
+  return table;
+}
+
+}  // namespace dorsk::app

@@ -1,0 +1,28 @@
+#include "app/setup.h"
+
+#include "app/app_state.h"
+#include "dorsk/base/file_logger.h"
+#include "dorsk/base/log.h"
+#include "dorsk/platform/directories.h"
+
+namespace dorsk::app {
+namespace {
+
+/// Without a folder for it, the application runs without a log file.
+void open_log() {
+  const auto dir = platform::app_log_dir();
+  if (!dir || !platform::create_private_folder(*dir)) return;
+  install_logger(std::make_shared<FileLogger>(FileLogger::Config{*dir}));
+  Log("app_lib::logging").info("логи пишутся в {}", dir->string());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<AppState>> app_setup(Deployment deployment, EventBus events) {
+  open_log();
+  Path data_dir = TRY(platform::app_data_dir());
+  TRY(platform::create_private_folder(data_dir).map_error(io_error_text));
+  return std::make_unique<AppState>(std::move(deployment), std::move(data_dir), std::move(events));
+}
+
+}  // namespace dorsk::app

@@ -1,0 +1,21 @@
+#include "commands/export_commands.h"
+
+#include "notes/export.h"
+#include "session/snapshot.h"
+
+namespace dorsk::commands {
+
+void add_export_commands(CommandTable& table, const file_transcription::FileTranscriber& files) {
+  table.quick("export_transcript", {"format", "dest", "source", "meta"},
+              [&](const std::string& format, const std::string& dest,
+                  const std::optional<std::string>& source,
+                  const std::optional<library::MarkdownMetaInput>& meta) {
+                const Transcript segments = source == "live"
+                                                ? Transcript()
+                                                : session::snapshot_transcript(files.transcript());
+                return notes::export_transcript(segments, format, dest,
+                                                meta.value_or(library::MarkdownMetaInput()));
+              });
+}
+
+}  // namespace dorsk::commands

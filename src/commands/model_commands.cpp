@@ -1,0 +1,21 @@
+#include "commands/model_commands.h"
+
+namespace dorsk::commands {
+
+void add_model_commands(CommandTable& table, models::LocalModels& models,
+                        models::DownloadPreferences& downloads) {
+  table.task("download_model", {"id"}, [&](const std::string& id, const std::stop_token& stop) {
+    return models.download_model(id, stop);
+  });
+  table.quick("select_model", {"id"},
+              [&](const std::string& id) { return models.select_model(id); });
+  table.quick("remove_model", {"id"},
+              [&](const std::string& id) { return models.remove_model(id); });
+
+  table.quick("get_download_settings", {}, [&] { return downloads.get_download_settings(); });
+  table.quick("set_download_settings", {"settings"}, [&](models::DownloadSettingsDto settings) {
+    return downloads.set_download_settings(std::move(settings));
+  });
+}
+
+}  // namespace dorsk::commands

@@ -1,0 +1,67 @@
+#include "commands/dispatcher.h"
+
+#include "dorsk/base/clock.h"
+#include "dorsk/testing/testing.h"
+
+namespace dorsk::commands {
+namespace {
+
+class Dispatch : public ::testing::Test {
+ protected:
+  CommandTable table() {
+    CommandTable commands;
+    commands.quick("add", {"a", "b"},
+                   [](int a, std::optional<int> b) { return a + b.value_or(1); });
+    commands.quick("break_lock", {}, [this] {
+      const auto guard = field.lock();
+      panic("broken");
+    });
+    commands.task("wait", {}, [](const std::stop_token& stop) -> Result<> {
+      system_clock()->sleep_for(24h, stop);
+      return fail("stopped");
+    });
+    return commands;
+  }
+
+  void send(const std::string& name, Json args = {}) {
+    dispatcher.invoke_handler({name, std::move(args)}, [this](Answer answer) {
+      answers.send(answer ? *answer : Json::object({{"error", answer.error()}}));
+    });
+  }
+
+  Json call(const std::string& name, Json args = {}) {
+    send(name, std::move(args));
+    return answers.receive().value();
+  }
+
+  Guarded<int> field;
+  Channel<Json> answers;
+  Dispatcher dispatcher{table()};
+};
+
+TEST_F(Dispatch, ArgumentsAreCheckedBeforeTheHandlerRuns) {
+  EXPECT_EQ(call("add", Json::object({{"a", 2}})), 3);
+  EXPECT_EQ(call("add")["error"],
+            "invalid args `a` for command `add`: command add missing required key a");
+  EXPECT_EQ(call("add", Json::object({{"a", 2}, {"b", "3"}}))["error"],
+            "invalid args `b` for command `add`: invalid type: string, expected i32");
+  EXPECT_EQ(call("Add")["error"], "command Add not found");
+}
+
+TEST_F(Dispatch, APanicIsAnsweredAndPoisonsOnlyItsLock) {
+  EXPECT_EQ(call("break_lock")["error"], "task panicked: broken");
+  EXPECT_EQ(call("break_lock")["error"], "state lock poisoned");
+  EXPECT_EQ(call("add", Json::object({{"a", 1}})), 2);
+}
+
+TEST_F(Dispatch, ASlowTaskDelaysNothingAndIsAnsweredAtExit) {
+  send("wait");
+  EXPECT_EQ(call("add", Json::object({{"a", 1}})), 2);
+  dispatcher.request_stop();
+  dispatcher.drain();
+  EXPECT_EQ(answers.try_receive().value()["error"], "stopped");
+  EXPECT_EQ(call("add")["error"], "the application is exiting");
+}
+
+}  // namespace
+}  // namespace dorsk::commands

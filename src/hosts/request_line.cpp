@@ -1,0 +1,42 @@
+#include "hosts/request_line.h"
+
+#include "dorsk/base/encoding.h"
+#include "dorsk/base/json_reader.h"
+#include "dorsk/base/text.h"
+
+namespace dorsk::hosts {
+namespace {
+
+Result<commands::CommandRequest> read_request(Json& message) {
+  const auto name = message["cmd"].as_string();
+  if (!name) return fail("expected an object with the text `cmd`");
+  commands::CommandRequest request{.name = std::string(*name), .args = message.take("args")};
+  if (!request.args.is_null() && !request.args.is_object()) return fail("`args` must be an object");
+
+  for (const auto& [header, value] : message["headers"].members()) {
+    request.headers[to_ascii_lower(header)] = TRY(from_json<std::string>(value));
+  }
+  if (const Json body = message.take("body"); !body.is_null()) {
+    request.body = from_base64(body.as_string().value_or("?"));
+    if (!request.body) return fail("`body` must be base64");
+  }
+  return request;
+}
+
+}  // namespace
+
+RequestLine parse_request_line(std::string line) {
+  Result<Json> message = Json::parse(std::exchange(line, {}));
+  const auto invalid = [](const std::string& reason) { return "invalid request: " + reason; };
+  if (!message) return {nullptr, fail(invalid(message.error()))};
+  return {message->take("id"), read_request(*message).map_error(invalid)};
+}
+
+Json answer_message(Json id, commands::Answer answer) {
+  Json message;
+  message.set("id", std::move(id));
+  message.set(answer ? "ok" : "error", std::move(answer ? *answer : answer.error()));
+  return message;
+}
+
+}  // namespace dorsk::hosts

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "deployment/deployment.h"
+#include "dorsk/models/fit.h"
+#include "dorsk/models/store.h"
+#include "frontend/event_bus.h"
+
+namespace dorsk::models {
+
+/// A model that is ready to be loaded.
+struct ResolvedModel {
+  CatalogModel model;
+  Path dir;
+};
+
+/// The models on this machine and the user's choice among them. Safe to call from any thread.
+class LocalModels {
+ public:
+  /// Restores the choice from the data folder.
+  LocalModels(const Path& data_dir, const Deployment& deployment,
+              std::shared_ptr<const Downloader> downloader, EventBus events);
+
+  const ModelStore& store() const { return store_; }
+  std::optional<std::string> active_model() const { return active_model_.get(); }
+
+  /// Blocks until the model is installed, sending progress events.
+  Result<> download_model(const std::string& id, const std::stop_token& stop) const;
+  /// The model need not be installed yet.
+  Result<> select_model(const std::string& id);
+  Result<> remove_model(const std::string& id);
+
+  Result<ResolvedModel> resolve_selected_model(const std::string& id) const;
+  Result<ResolvedModel> resolve_active_model() const;
+
+ private:
+  std::string restore_active_model() const;
+
+  ModelStore store_;
+  std::vector<CatalogModel> speech_models_;
+  MachineProfile machine_;
+  std::shared_ptr<const Clock> clock_;
+  EventBus events_;
+  Path active_model_path_;
+  Guarded<std::optional<std::string>> active_model_;
+};
+
+}  // namespace dorsk::models

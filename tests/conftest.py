@@ -1,0 +1,25 @@
+import pytest
+
+from support.home import Home
+from support.hub import Hub
+from support.keyring import Keyring
+
+
+@pytest.fixture
+def home(tmp_path):
+    """A new user's machine, without network, sound server, display or keychain."""
+    with Home(tmp_path) as home:
+        yield home
+
+
+@pytest.fixture
+def hub(home):
+    with Hub() as hub:
+        home.deployment["hubUrl"] = hub.url
+        yield hub
+
+
+@pytest.fixture
+def keyring(home):
+    with Keyring(home) as keyring:
+        yield keyring
