@@ -1,8 +1,10 @@
 import pytest
 
+from support.display import Display
 from support.home import Home
 from support.hub import Hub
 from support.keyring import Keyring
+from support.opener import Opener
 
 
 @pytest.fixture
@@ -23,3 +25,14 @@ def hub(home):
 def keyring(home):
     with Keyring(home) as keyring:
         yield keyring
+
+
+@pytest.fixture
+def display(home):
+    with Display(home) as display:
+        yield display
+
+
+@pytest.fixture
+def opener(home):
+    return Opener(home)
