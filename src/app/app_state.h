@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/account.h"
 #include "deployment/deployment.h"
 #include "file_transcription/file_transcriber.h"
 #include "frontend/event_bus.h"
@@ -19,6 +20,9 @@ struct AppState {
   const EventBus events;
   const net::HttpClient http;
   const std::shared_ptr<platform::Keychain> keychain = platform::system_keychain();
+
+  const std::shared_ptr<auth::Account> account =
+      std::make_shared<auth::Account>(data_dir, deployment, keychain, http);
 
   models::DownloadPreferences downloads;
   models::LocalModels models;

@@ -18,6 +18,7 @@ Application::Application(std::unique_ptr<AppState> state)
 
 Application::~Application() {
   dispatcher_.request_stop();
+  state_->account->shut_down();
   dispatcher_.drain();
   state_->events.disconnect();
 }

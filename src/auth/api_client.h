@@ -1,0 +1,36 @@
+#pragma once
+
+#include "auth/account.h"
+#include "frontend/command_error.h"
+
+namespace dorsk::auth {
+
+/// Why an authorised request has no answer.
+enum class ApiFailure {
+  Unreachable,
+  TimedOut,
+  RefreshUnavailable,  ///< The token was refused, and a refresh may succeed later.
+  SessionOver,         ///< The token was refused, and there is no new one.
+  SessionUnreadable,
+  AccountChanged,  ///< Signed out, or in as someone else, before the request could be repeated.
+};
+
+/// Sends `request` as the account of `context`. When its token is refused, refreshes it once and,
+/// if the account is still the same, sends once more; a second 401 is an answer like any other.
+Result<ApiAnswer, ApiFailure> send_authorised(Account& account, const ApiContext& context,
+                                              const ApiRequest& request,
+                                              std::optional<Duration> refresh_limit = {});
+
+// What follows serves the commands that pass the server's answer on and fail with a CommandError.
+
+CommandError not_signed_in_error();
+
+/// The signed-in account's key.
+CommandResult<std::string> signed_in_account_key(const Account& account);
+
+/// The answer to `request`, sent as the signed-in account; null for a 204. With `expected_key`,
+/// nothing is sent as any other account. Connecting may take 5 s at most. Never panics.
+CommandResult<> api_request(Account& account, ApiRequest request,
+                            const std::optional<std::string>& expected_key = {});
+
+}  // namespace dorsk::auth

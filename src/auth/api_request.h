@@ -1,0 +1,43 @@
+#pragma once
+
+#include <variant>
+
+#include "dorsk/base/json.h"
+#include "dorsk/net/http.h"
+
+namespace dorsk::auth {
+
+struct RawBody {
+  std::string content_type;
+  net::HttpBody bytes;
+};
+
+/// One request to the account server.
+struct ApiRequest {
+  std::string method = "GET";
+  std::string path;  ///< With its query; begins with "/".
+  std::variant<std::monostate, Json, RawBody> body;
+  Duration timeout = 10s;  ///< For the whole exchange.
+  Duration connect_timeout = 30s;
+};
+
+struct ApiAnswer {
+  int status = 0;
+  /// None when it is not one JSON value, or could not be read.
+  std::optional<Json> body;
+
+  bool is_success() const { return status / 100 == 2; }
+
+  // From {"error": {"type", "message"}}.
+  std::optional<std::string> error_type() const;
+  std::optional<std::string> error_message() const;
+};
+
+/// Sends `request`, with `access_token` as its bearer unless that is empty. Redirects are not
+/// followed: one would turn a deletion into a read that looks like its success.
+net::HttpResult<ApiAnswer> send_api_request(const net::HttpClient& http,
+                                            const std::string& base_url,
+                                            const std::string& access_token,
+                                            const ApiRequest& request, std::stop_token stop);
+
+}  // namespace dorsk::auth
