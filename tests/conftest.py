@@ -5,6 +5,7 @@ from support.home import Home
 from support.hub import Hub
 from support.keyring import Keyring
 from support.opener import Opener
+from support.sound import SoundServer
 
 
 @pytest.fixture
@@ -36,3 +37,9 @@ def display(home):
 @pytest.fixture
 def opener(home):
     return Opener(home)
+
+
+@pytest.fixture
+def sound(home):
+    with SoundServer(home) as sound:
+        yield sound

@@ -2,6 +2,7 @@
 
 #include "auth/account.h"
 #include "deployment/deployment.h"
+#include "dorsk/platform/sound.h"
 #include "file_transcription/file_transcriber.h"
 #include "frontend/event_bus.h"
 #include "models/download_preferences.h"
@@ -20,6 +21,7 @@ struct AppState {
   const EventBus events;
   const net::HttpClient http;
   const std::shared_ptr<platform::Keychain> keychain = platform::system_keychain();
+  const std::shared_ptr<platform::SoundSystem> sound = platform::system_sound();
 
   const std::shared_ptr<auth::Account> account =
       std::make_shared<auth::Account>(data_dir, deployment, keychain, http);

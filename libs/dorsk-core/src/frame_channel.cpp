@@ -23,9 +23,15 @@ void FrameChannel::close_frame_channel() {
 std::optional<AudioFrame> FrameChannel::recv_frame(std::stop_token stop) {
   auto state = state_.lock();
   wake_up_.wait(state, std::move(stop), [&] { return state->closed || !state->queue.empty(); });
-  if (state->queue.empty()) return std::nullopt;
-  AudioFrame frame = std::move(state->queue.front());
-  state->queue.pop_front();
+  return state->pop();
+}
+
+std::optional<AudioFrame> FrameChannel::try_recv_frame() { return state_.lock()->pop(); }
+
+std::optional<AudioFrame> FrameChannel::State::pop() {
+  if (queue.empty()) return std::nullopt;
+  AudioFrame frame = std::move(queue.front());
+  queue.pop_front();
   return frame;
 }
 

@@ -25,11 +25,15 @@ class FrameChannel {
 
   /// Waits for a frame. None when the channel is empty and either closed or asked to stop.
   std::optional<AudioFrame> recv_frame(std::stop_token stop = {});
+  /// Does not wait: none when the channel is empty.
+  std::optional<AudioFrame> try_recv_frame();
 
  private:
   struct State {
     std::deque<AudioFrame> queue;
     bool closed = false;
+
+    std::optional<AudioFrame> pop();
   };
 
   std::size_t capacity_;

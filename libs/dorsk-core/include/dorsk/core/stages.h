@@ -17,6 +17,8 @@ class Denoiser {
   virtual ~Denoiser() = default;
   /// Mono in, mono out, at the same rate and of the same length.
   virtual Samples process(SampleView samples, std::uint32_t rate) = 0;
+  /// The fixed number of samples by which the output lags behind the input.
+  virtual std::size_t delay(std::uint32_t /*rate*/) const { return 0; }
 };
 
 /// Cuts a continuous stream, mono at `kSpeechRate`, into speech chunks.

@@ -1,0 +1,94 @@
+"""A real sound server of the test's own, with loudspeakers and a microphone to play into."""
+
+import shutil
+import signal
+import subprocess
+import tempfile
+from pathlib import Path
+
+from support.waiting import PATIENCE, wait_until
+
+MICROPHONE = "Test microphone"  # As the program lists it; the default input.
+
+# Without rewinds a null sink works 50 ms ahead instead of 2 s, so a new recording starts at once.
+SINK = "module-null-sink norewinds=1 rate=48000"
+SETUP = f"""
+load-module module-native-protocol-unix auth-anonymous=1 socket={{socket}}
+load-module {SINK} sink_name=speakers
+load-module {SINK} sink_name=room
+load-module module-remap-source master=room.monitor source_name=mic \
+source_properties="device.description='{MICROPHONE}'"
+set-default-sink speakers
+set-default-source mic
+"""
+
+
+class SoundServer:
+    """The `play_` methods return at once; `wait()` on their result waits for the sound's end."""
+
+    def __init__(self, home):
+        self._env = home.env
+        self._players = []
+
+    def __enter__(self):
+        # A socket's path must be short, and the test's own folder may not be.
+        self._folder = Path(tempfile.mkdtemp(prefix="sound-"))
+        self._env["PULSE_SERVER"] = f"unix:{self._folder}/socket"
+        (self._folder / "setup.pa").write_text(SETUP.format(socket=self._folder / "socket"))
+        self.start()
+        return self
+
+    def __exit__(self, *_):
+        for player in self._players:
+            player.kill()
+            player.wait()
+        self.kill()
+        shutil.rmtree(self._folder)
+
+    def start(self):
+        options = ["-n", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm"]
+        self._server = subprocess.Popen(
+            ["pulseaudio", *options, "-F", self._folder / "setup.pa"],
+            env=self._env | {"XDG_RUNTIME_DIR": str(self._folder)},
+            stderr=subprocess.DEVNULL,
+        )
+        wait_until(lambda: self.pactl("get-default-source") == "mic", "the sound server")
+
+    def kill(self):
+        self._server.kill()
+        self._server.wait()
+
+    def freeze(self):
+        """The server stays connected but delivers and answers nothing, until `thaw`."""
+        self._server.send_signal(signal.SIGSTOP)
+
+    def thaw(self):
+        self._server.send_signal(signal.SIGCONT)
+
+    def pactl(self, *arguments) -> str:
+        done = subprocess.run(
+            ["pactl", *arguments], env=self._env, capture_output=True, text=True, timeout=PATIENCE
+        )
+        return done.stdout.strip()
+
+    def recordings(self) -> int:
+        """How many streams the program holds open."""
+        return self.pactl("list", "source-outputs").count('application.name = "Tallowick"')
+
+    def play_into_microphone(self, recording: Path) -> subprocess.Popen:
+        return self._play(recording, "room")
+
+    def play_into_speakers(self, recording: Path) -> subprocess.Popen:
+        return self._play(recording, "speakers")
+
+    def play_with_echo(self, recording: Path, delay_ms=60, gain=0.3) -> subprocess.Popen:
+        """Into the loudspeakers and, later and quieter, into the microphone."""
+        echo = self._folder / f"echo-{len(self._players)}.wav"
+        effect = f"adelay={delay_ms}:all=1,volume={gain}"
+        subprocess.run(["ffmpeg", "-v", "error", "-i", recording, "-af", effect, echo], check=True)
+        self.play_into_speakers(recording)
+        return self.play_into_microphone(echo)
+
+    def _play(self, recording, sink):
+        self._players.append(subprocess.Popen(["paplay", "-d", sink, recording], env=self._env))
+        return self._players[-1]
