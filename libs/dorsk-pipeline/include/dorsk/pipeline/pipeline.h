@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dorsk/base/clock.h"
+#include "dorsk/pipeline/spool.h"
+#include "dorsk/pipeline/window_transcriber.h"
+#include "dorsk/pipeline/worker_handle.h"
+
+// Live transcription with an engine that takes finished buffers: a thread for each source cuts
+// out the speech, and one more transcribes it.
+
+namespace dorsk::pipeline {
+
+/// One lane of the pipeline.
+struct PipelineInput {
+  std::unique_ptr<Segmenter> segmenter;
+  std::unique_ptr<AudioSource> source;
+  std::unique_ptr<Denoiser> denoiser;  ///< May be null.
+  SourceKind kind = SourceKind::Mic;
+};
+
+struct SpoolStatus {
+  enum class State { Buffering, Online, Gap };
+
+  State state;
+  std::uint64_t pending = 0;  ///< While buffering, the chunks that wait in the spool.
+
+  bool operator==(const SpoolStatus&) const = default;
+};
+
+/// Where speech goes while the engine is stuck or cut off, and as long as older speech waits there.
+struct PipelineSpool {
+  AudioSink sink;
+  std::function<void(SpoolStatus)> on_status;  ///< Called by one thread at a time.
+};
+
+struct PipelineOptions {
+  /// Told when a lane starts or stops hearing speech, on that lane's thread. May be empty.
+  std::function<void(SourceKind, bool speaking)> activity;
+  /// Whether speech in progress is transcribed too, as often as the engine can keep up.
+  bool partials = false;
+  std::shared_ptr<const Clock> clock = system_clock();
+};
+
+/// Runs until every source has ended or a stop is requested. An utterance's partial segments and
+/// its final one share a number, which no other lane uses. An engine's error loses one window and
+/// stops nothing; a source's error ends only its lane.
+WorkerHandle start_pipeline(std::vector<PipelineInput> inputs, WindowTranscriber transcriber,
+                            SegmentCallback sink, std::optional<PipelineSpool> spool,
+                            PipelineOptions options);
+
+}  // namespace dorsk::pipeline

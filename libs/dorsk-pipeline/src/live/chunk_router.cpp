@@ -1,0 +1,85 @@
+#include "live/chunk_router.h"
+
+#include <algorithm>
+
+#include "dorsk/base/log.h"
+
+namespace dorsk::pipeline {
+
+ChunkRouter::ChunkRouter(std::optional<PipelineSpool> spool, std::shared_ptr<const Clock> clock)
+    : clock_(std::move(clock)) {
+  if (spool) spool_.emplace(std::move(*spool), clock_);
+}
+
+Duration ChunkRouter::partial_interval() const {
+  return std::clamp<Duration>(partial_cost_, 300ms, 1500ms);
+}
+
+void ChunkRouter::send_partial(ChunkMessage message) {
+  queue_.send(std::make_shared<ChunkMessage>(std::move(message)));
+}
+
+void ChunkRouter::route_speech_chunk(ChunkMessage message) {
+  if (spool_ && spool_->divert(message)) return;
+  const auto shared = std::make_shared<ChunkMessage>(std::move(message));
+  if (!queue_.send(shared) && spool_) spool_->keep(*shared);
+}
+
+void ChunkRouter::transcription_worker(WindowTranscriber& transcriber, const SegmentCallback& sink,
+                                       const std::stop_token& stop) {
+  while (const auto message = queue_.next()) {
+    if (message->is_final) {
+      transcribe_final(*message, transcriber, sink);
+    } else if (!stop.stop_requested()) {
+      transcribe_partial(*message, transcriber, sink);
+    }
+  }
+}
+
+void ChunkRouter::abandon() {
+  const auto settling = settling_.lock_ignoring_poison();
+  for (const auto& message : queue_.take_finals()) {
+    if (spool_) spool_->keep(*message);
+  }
+}
+
+/// Once anything waits in the spool, later chunks follow it there, which keeps them in order.
+bool ChunkRouter::diverted_from_queue(const ChunkMessage& message) {
+  if (!spool_ || !spool_->has_chunks()) return false;
+  const auto settling = settling_.lock();
+  if (queue_.finish_final()) spool_->keep(message);
+  return true;
+}
+
+void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscriber& transcriber,
+                                   const SegmentCallback& sink) {
+  if (diverted_from_queue(message)) return;
+  if (spool_) spool_->final_started();
+  const auto segment =
+      transcriber.transcribe_window(message.seq, message.kind, message.chunk, true);
+
+  const auto settling = settling_.lock();
+  if (!queue_.finish_final()) return;
+  if (segment) {
+    if (spool_) spool_->final_succeeded();
+    if (*segment) sink(**segment);
+  } else if (!spool_ || !spool_->final_failed(message, segment.error())) {
+    print_diagnostic("dorsk: transcription error: {}", format_core_error(segment.error()));
+  }
+}
+
+void ChunkRouter::transcribe_partial(const ChunkMessage& message, WindowTranscriber& transcriber,
+                                     const SegmentCallback& sink) {
+  if (spool_ && spool_->is_behind()) return;
+  const Instant began = clock_->now();
+  const auto segment =
+      transcriber.transcribe_window(message.seq, message.kind, message.chunk, false);
+  partial_cost_ = clock_->now() - began;
+  if (!segment) {
+    print_diagnostic("dorsk: partial transcription error: {}", format_core_error(segment.error()));
+  } else if (*segment) {
+    sink(**segment);
+  }
+}
+
+}  // namespace dorsk::pipeline

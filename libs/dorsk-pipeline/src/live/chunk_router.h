@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+
+#include "live/spool_hook.h"
+
+namespace dorsk::pipeline {
+
+/// What the threads of one pipeline share: the way from the lanes, through the engine or the
+/// spool, to the segment sink.
+class ChunkRouter {
+ public:
+  ChunkRouter(std::optional<PipelineSpool> spool, std::shared_ptr<const Clock> clock);
+
+  std::uint64_t next_sequence_number() { return sequence_++; }
+  /// How much audio lies between two partial windows: about what the engine needs for one.
+  Duration partial_interval() const;
+
+  void send_partial(ChunkMessage message);
+  void route_speech_chunk(ChunkMessage message);
+  /// No more chunks will come.
+  void close() { queue_.close(); }
+
+  /// Transcribes until the router is closed and nothing waits. After `stop`, only finals.
+  void transcription_worker(WindowTranscriber& transcriber, const SegmentCallback& sink,
+                            const std::stop_token& stop);
+
+  /// See `WorkerHandle::abandon`.
+  void abandon();
+
+ private:
+  void transcribe_final(const ChunkMessage& message, WindowTranscriber& transcriber,
+                        const SegmentCallback& sink);
+  void transcribe_partial(const ChunkMessage& message, WindowTranscriber& transcriber,
+                          const SegmentCallback& sink);
+  bool diverted_from_queue(const ChunkMessage& message);
+
+  std::shared_ptr<const Clock> clock_;
+  ChunkQueue queue_;
+  std::optional<SpoolHook> spool_;
+  std::atomic<std::uint64_t> sequence_ = 0;
+  std::atomic<Duration> partial_cost_{500ms};
+  /// Held while a final leaves the queue, so that it ends up in the sink or the spool, never both.
+  Guarded<> settling_;
+};
+
+}  // namespace dorsk::pipeline

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dorsk/pipeline/pipeline.h"
+#include "live/chunk_queue.h"
+
+namespace dorsk::pipeline {
+
+/// Decides which final chunks go to the spool, and reports the spool's state. Safe to call from
+/// any thread.
+class SpoolHook {
+ public:
+  /// An engine that has been at one final window for this long counts as stuck.
+  static constexpr Duration kStuckAfter = 10s;
+
+  SpoolHook(PipelineSpool spool, std::shared_ptr<const Clock> clock)
+      : clock_(std::move(clock)), spool_(std::move(spool)) {}
+
+  /// Spools the chunk if the engine is stuck or older chunks wait; says whether it did.
+  bool divert(const ChunkMessage& message);
+  void keep(const ChunkMessage& message);
+  bool has_chunks() const;
+  /// Partial results would only run ahead of the speech that waits.
+  bool is_behind() const;
+
+  void final_started();
+  /// Keeps the chunk if its error may pass, and says whether it did. After any other error it
+  /// counts as a gap.
+  bool final_failed(const ChunkMessage& message, const CoreError& error);
+  void final_succeeded();
+
+ private:
+  struct State {
+    bool buffering = false;
+    std::optional<Instant> in_flight_since;
+  };
+
+  void write(State& state, const ChunkMessage& message);
+
+  std::shared_ptr<const Clock> clock_;
+  Guarded<State> state_;
+  PipelineSpool spool_;  ///< Used under the lock of `state_`, which keeps its reports in order.
+};
+
+}  // namespace dorsk::pipeline
