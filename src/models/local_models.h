@@ -4,14 +4,9 @@
 #include "dorsk/models/fit.h"
 #include "dorsk/models/store.h"
 #include "frontend/event_bus.h"
+#include "models/resolved_model.h"
 
 namespace dorsk::models {
-
-/// A model that is ready to be loaded.
-struct ResolvedModel {
-  CatalogModel model;
-  Path dir;
-};
 
 /// The models on this machine and the user's choice among them. Safe to call from any thread.
 class LocalModels {

@@ -20,4 +20,10 @@ int asr_thread_count() {
   return static_cast<int>(std::min(count, kMostThreads));
 }
 
+float env_f32_or(const char* name, float fallback) {
+  const auto value = env_number(name);
+  const bool usable = value && std::abs(*value) <= std::numeric_limits<float>::max();
+  return usable ? static_cast<float>(*value) : fallback;
+}
+
 }  // namespace dorsk

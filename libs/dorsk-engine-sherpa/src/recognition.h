@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dorsk/core/transcript.h"
+
+namespace dorsk::sherpa {
+
+/// What the toolkit heard in one buffer.
+struct Recognition {
+  std::string text;
+  std::vector<std::string> tokens;
+  std::vector<float> timestamps;  ///< In seconds: where each token starts.
+};
+
+/// One segment over the whole `duration`, or none for a blank text. It has words only when every
+/// token has its timestamp.
+Transcript segment_from_tokens(const Recognition& heard, Duration duration);
+
+/// Without Whisper's leading notes on what is not speech, such as "[Music]" or "(applause)".
+std::string_view without_leading_markers(std::string_view text);
+
+}  // namespace dorsk::sherpa
