@@ -2,9 +2,11 @@
 
 namespace dorsk::app {
 
-AppState::AppState(Deployment deployment_, Path data_dir_, EventBus events_)
+AppState::AppState(Deployment deployment_, shell::HostLink host_, shell::MigrationResult identity_,
+                   EventBus events_)
     : deployment(std::move(deployment_)),
-      data_dir(std::move(data_dir_)),
+      host(std::move(host_)),
+      identity(std::move(identity_)),
       events(std::move(events_)),
       http(deployment.ca_file),
       downloads(data_dir / "download-settings.json", deployment.mirror_url, keychain),

@@ -8,16 +8,22 @@
 #include "models/download_preferences.h"
 #include "models/local_models.h"
 #include "session/live_settings.h"
+#include "shell/host_link.h"
+#include "shell/identity_migration.h"
+#include "updater/update_state.h"
 
 namespace dorsk::app {
 
 /// Every feature's state. Each member may refer to those above it, and guards its own data.
 struct AppState {
   /// Reads the settings files; starts no thread.
-  AppState(Deployment deployment, Path data_dir, EventBus events);
+  AppState(Deployment deployment, shell::HostLink host, shell::MigrationResult identity,
+           EventBus events);
 
   const Deployment deployment;
-  const Path data_dir;
+  const shell::HostLink host;
+  const shell::MigrationResult identity;
+  const Path data_dir = identity.data_dir;
   const EventBus events;
   const net::HttpClient http;
   const std::shared_ptr<platform::Keychain> keychain = platform::system_keychain();
@@ -25,6 +31,7 @@ struct AppState {
 
   const std::shared_ptr<auth::Account> account =
       std::make_shared<auth::Account>(data_dir, deployment, keychain, http);
+  updater::UpdateState updates{deployment, http, events, *account};
 
   models::DownloadPreferences downloads;
   models::LocalModels models;

@@ -6,22 +6,27 @@
 
 namespace dorsk::app {
 
-Result<std::unique_ptr<Application>> Application::start(Deployment deployment,
+Result<std::unique_ptr<Application>> Application::start(Deployment deployment, shell::HostLink host,
                                                         EventBus::Listener listener) {
-  auto state = app_setup(std::move(deployment), EventBus(std::move(listener)));
+  auto state = app_setup(std::move(deployment), std::move(host), EventBus(std::move(listener)));
   if (!state) return fail("Failed to setup app: {}", state.error());
   return std::unique_ptr<Application>(new Application(std::move(*state)));
 }
 
 Application::Application(std::unique_ptr<AppState> state)
-    : state_(std::move(state)), dispatcher_(build_command_table(*state_)) {}
+    : state_(std::move(state)),
+      dispatcher_(build_command_table(*state_)),
+      stop_commands_(state_->host.exit.token(), [this] { dispatcher_.request_stop(); }) {}
 
 Application::~Application() {
   dispatcher_.request_stop();
   state_->account->shut_down();
   dispatcher_.drain();
+  if (state_->updates.install_at_exit()) state_->host.exit.request_restart();
   state_->events.disconnect();
 }
+
+void Application::on_deep_link_urls(const std::vector<std::string>&) {}
 
 std::optional<std::string> Application::installed_active_model() const {
   const auto resolved = state_->models.resolve_active_model();

@@ -5,20 +5,25 @@
 #include "commands/dispatcher.h"
 #include "deployment/deployment.h"
 #include "frontend/event_bus.h"
+#include "shell/host_link.h"
 
 namespace dorsk::app {
 
 struct AppState;
 
 /// The running back end, as a host sees it: commands go in, answers and events come out.
-/// Destroying it is the exit: running commands are stopped and answered, and every thread ends.
+/// An exit request stops the running commands. Destroying it is the exit itself: every command is
+/// answered, what must not be lost is saved, a waiting update is installed, and every thread ends.
 class Application {
  public:
-  static Result<std::unique_ptr<Application>> start(Deployment deployment,
+  static Result<std::unique_ptr<Application>> start(Deployment deployment, shell::HostLink host,
                                                     EventBus::Listener listener);
   ~Application();
 
   commands::Dispatcher& dispatcher() { return dispatcher_; }
+
+  /// Takes the `tallowick:` links that the desktop has handed to the program.
+  void on_deep_link_urls(const std::vector<std::string>& urls);
 
   /// The selected speech model, if it is ready to be used.
   std::optional<std::string> installed_active_model() const;
@@ -28,6 +33,7 @@ class Application {
 
   std::unique_ptr<AppState> state_;
   commands::Dispatcher dispatcher_;
+  std::stop_callback<std::function<void()>> stop_commands_;
 };
 
 }  // namespace dorsk::app

@@ -5,11 +5,16 @@
 #include "commands/file_commands.h"
 #include "commands/model_commands.h"
 #include "commands/session_commands.h"
+#include "commands/shell_commands.h"
+#include "commands/update_commands.h"
 
 namespace dorsk::app {
 
 commands::CommandTable build_command_table(AppState& state) {
   commands::CommandTable table;
+  add_shell_commands(table, state.host, state.identity, state.models.store().models_dir,
+                     [&] { return state.data_dir / "library.db"; });
+  add_update_commands(table, state.updates, state.host.exit);
   add_model_commands(table, state.models, state.downloads);
   add_session_commands(table, state.live_settings);
   add_file_commands(table, state.files);

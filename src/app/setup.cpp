@@ -4,6 +4,7 @@
 #include "dorsk/base/file_logger.h"
 #include "dorsk/base/log.h"
 #include "dorsk/platform/directories.h"
+#include "shell/migration_report.h"
 
 namespace dorsk::app {
 namespace {
@@ -18,11 +19,15 @@ void open_log() {
 
 }  // namespace
 
-Result<std::unique_ptr<AppState>> app_setup(Deployment deployment, EventBus events) {
+Result<std::unique_ptr<AppState>> app_setup(Deployment deployment, shell::HostLink host,
+                                            EventBus events) {
   open_log();
-  Path data_dir = TRY(platform::app_data_dir());
-  TRY(platform::create_private_folder(data_dir).map_error(io_error_text));
-  return std::make_unique<AppState>(std::move(deployment), std::move(data_dir), std::move(events));
+  const Path root = TRY(platform::user_data_dir());
+  shell::MigrationResult identity = shell::migrate_identity(root, deployment.clock->unix_seconds());
+  log_migration(identity);
+  TRY(platform::create_private_folder(identity.data_dir).map_error(io_error_text));
+  return std::make_unique<AppState>(std::move(deployment), std::move(host), std::move(identity),
+                                    std::move(events));
 }
 
 }  // namespace dorsk::app

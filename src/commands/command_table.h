@@ -66,6 +66,8 @@ class ArgumentReader {
   Result<> outcome_;
 };
 
+}  // namespace detail
+
 template <class T>
 Answer to_answer(T value) {
   return Json(std::move(value));
@@ -80,8 +82,6 @@ Answer to_answer(Result<T, E> result) {
     return Json(std::move(*result));
   }
 }
-
-}  // namespace detail
 
 /// Every command, by name. A handler is a lambda whose parameters are read from the arguments
 /// under the given keys; a `std::optional` may be absent. After them it may take a
@@ -119,7 +119,7 @@ class CommandTable {
         std::apply(handler, std::move(values));
         return Json();
       } else {
-        return detail::to_answer(std::apply(handler, std::move(values)));
+        return to_answer(std::apply(handler, std::move(values)));
       }
     };
   }

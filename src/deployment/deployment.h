@@ -28,6 +28,8 @@ struct Deployment {
   /// Replaces what the machine reports.
   std::optional<std::uint64_t> memory_bytes;
   std::shared_ptr<const Clock> clock = system_clock();
+  /// Runs in the window's page, whose console then goes to standard output.
+  std::string page_script;
 };
 
 /// The values that this program was built with; see this folder's CMakeLists.txt.

@@ -2,28 +2,23 @@
 
 #include "app/application.h"
 #include "dorsk/base/text.h"
-#include "hosts/exit_signals.h"
 #include "hosts/request_line.h"
 #include "hosts/standard_streams.h"
 
 namespace dorsk::hosts {
 
-Result<> run_headless(const Deployment& deployment) {
-  std::stop_source exit;
-  const ExitSignals signals([&] { exit.request_stop(); });
+Result<> run_headless(const Deployment& deployment, shell::ExitRequest& exit) {
   const ReservedOutput output;
   // When nobody reads any more, the work is still finished and saved.
   const auto send = [&](const Json& message) { (void)output.write(message.dump() + '\n'); };
 
-  const auto application =
-      TRY(app::Application::start(deployment, [&](std::string_view name, const Json& payload) {
-        send(Json::object({{"event", name}, {"payload", payload}}));
-      }));
+  const auto application = TRY(app::Application::start(
+      deployment, {exit},
+      [&](std::string_view name, const Json& payload) { send(event_message(name, payload)); }));
   commands::Dispatcher& dispatcher = application->dispatcher();
-  const std::stop_callback stop_commands(exit.get_token(), [&] { dispatcher.request_stop(); });
 
   InputLines input;
-  while (auto line = input.next(exit.get_token())) {
+  while (auto line = input.next(exit.token())) {
     if (is_blank(*line)) continue;
     RequestLine parsed = parse_request_line(std::move(*line));
     const auto resolver = [&send, id = parsed.id](commands::Answer answer) {
@@ -35,7 +30,7 @@ Result<> run_headless(const Deployment& deployment) {
       resolver(fail(parsed.request.error()));
     }
   }
-  if (!exit.stop_requested()) dispatcher.drain();
+  if (!exit.token().stop_requested()) dispatcher.drain();
   return {};
 }
 

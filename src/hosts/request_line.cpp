@@ -39,4 +39,8 @@ Json answer_message(Json id, commands::Answer answer) {
   return message;
 }
 
+Json event_message(std::string_view name, const Json& payload) {
+  return Json::object({{"event", name}, {"payload", payload}});
+}
+
 }  // namespace dorsk::hosts

@@ -15,4 +15,7 @@ RequestLine parse_request_line(std::string line);
 /// `{"id": …, "ok": …}` or `{"id": …, "error": …}`
 Json answer_message(Json id, commands::Answer answer);
 
+/// `{"event": …, "payload": …}`
+Json event_message(std::string_view name, const Json& payload);
+
 }  // namespace dorsk::hosts

@@ -1,27 +1,19 @@
 #include "hosts/run_app.h"
 
-#include <CLI/CLI.hpp>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "dorsk/base/log.h"
 #include "dorsk/base/panic.h"
+#include "dorsk/platform/directories.h"
+#include "hosts/command_line.h"
+#include "hosts/exit_signals.h"
 #include "hosts/headless.h"
-#include "hosts/terminal.h"
+#include "hosts/window/window_host.h"
 
 namespace dorsk::hosts {
 namespace {
-
-const CLI::App* add_transcribe_command(CLI::App& cli, TranscribeArguments& arguments) {
-  CLI::App* command = cli.add_subcommand("transcribe", "Turn an audio or video file into text");
-  command->add_option("FILE", arguments.file, "The recording")->required();
-  command->add_option("--model", arguments.model,
-                      "The speech model, downloaded if need be (default: the selected one if it is "
-                      "installed, else whisper-small)");
-  command->add_option("--language", arguments.language, "A code such as en (default: detect it)");
-  command->add_option("--format", arguments.format, "txt (default), srt, vtt, md, json or csv");
-  command->add_option("--output", arguments.output, "The file to write (default: standard output)");
-  return command;
-}
 
 /// A closed pipe or a file over its size limit must be a failed write, not the end of the process.
 void ignore_write_signals() {
@@ -29,22 +21,33 @@ void ignore_write_signals() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+Result<> run_host(const Deployment& deployment, const CommandLine& chosen,
+                  shell::ExitRequest& exit) {
+  const ExitSignals signals([&] { exit.request_exit(); });
+  if (chosen.transcribe) return run_terminal(deployment, exit, *chosen.transcribe);
+  if (chosen.headless) return run_headless(deployment, exit);
+  return run_window(deployment, exit, chosen.links);
+}
+
+/// Becomes the program that is at `executable` now, with the same host. Returns only on failure.
+Result<> restart(const IoResult<Path>& executable, bool headless) {
+  if (!executable) return fail("cannot restart: {}", executable.error().message());
+  ::execl(executable->c_str(), executable->c_str(), headless ? "--headless" : nullptr, nullptr);
+  return fail("cannot restart: {}", last_os_error().message());
+}
+
 }  // namespace
 
 int run_app(const Deployment& deployment, int argc, char** argv) {
   install_panic_hook();
   ignore_write_signals();
+  const Result<CommandLine, int> chosen = parse_command_line(argc, argv);
+  if (!chosen) return chosen.error();
 
-  CLI::App cli("Tallowick transcribes meetings on your own machine.", "tallowick");
-  TranscribeArguments arguments;
-  const CLI::App* transcribe = add_transcribe_command(cli, arguments);
-  bool headless = false;
-  cli.add_flag("--headless", headless, "Take commands as lines of JSON on standard input");
-  CLI11_PARSE(cli, argc, argv);
-
-  const Result<> outcome = *transcribe ? run_terminal(deployment, arguments)
-                           : headless  ? run_headless(deployment)
-                                       : fail(cli.help());
+  const IoResult<Path> executable = platform::executable_path();  // An update replaces the file.
+  shell::ExitRequest exit;
+  Result<> outcome = run_host(deployment, *chosen, exit);
+  if (outcome && exit.wants_restart()) outcome = restart(executable, chosen->headless);
   if (!outcome) print_diagnostic("tallowick: {}", outcome.error());
   return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -6,7 +6,6 @@
 
 #include "app/application.h"
 #include "dorsk/library/export.h"
-#include "hosts/exit_signals.h"
 #include "hosts/progress_display.h"
 #include "hosts/standard_streams.h"
 
@@ -85,25 +84,23 @@ Result<> check_arguments(const TranscribeArguments& arguments) {
 
 }  // namespace
 
-Result<> run_terminal(const Deployment& deployment, const TranscribeArguments& arguments) {
+Result<> run_terminal(const Deployment& deployment, shell::ExitRequest& exit,
+                      const TranscribeArguments& arguments) {
   TRY(check_arguments(arguments));
-  std::stop_source exit;
-  const ExitSignals signals([&] { exit.request_stop(); });
   const ReservedOutput output;
   ProgressDisplay progress;
   bool heard_speech = false;
 
-  const auto application =
-      TRY(app::Application::start(deployment, [&](std::string_view event, const Json& payload) {
+  const auto application = TRY(
+      app::Application::start(deployment, {exit}, [&](std::string_view event, const Json& payload) {
         progress.show(event, payload);
         if (event == "file://segment") heard_speech = true;
       }));
   commands::Dispatcher& dispatcher = application->dispatcher();
-  const std::stop_callback stop_commands(exit.get_token(), [&] { dispatcher.request_stop(); });
 
   TRY(prepare_model(*application, arguments.model));
   TRY(transcribe(dispatcher, arguments));
-  if (exit.stop_requested()) return fail("cancelled");
+  if (exit.token().stop_requested()) return fail("cancelled");
   if (!heard_speech) return fail("no speech was recognised in {}", arguments.file);
   return deliver(dispatcher, arguments, output);
 }

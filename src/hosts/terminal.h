@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deployment/deployment.h"
+#include "shell/host_link.h"
 
 namespace dorsk::hosts {
 
@@ -14,6 +15,7 @@ struct TranscribeArguments {
 };
 
 /// Transcribes one file with the commands that a front end would use.
-Result<> run_terminal(const Deployment& deployment, const TranscribeArguments& arguments);
+Result<> run_terminal(const Deployment& deployment, shell::ExitRequest& exit,
+                      const TranscribeArguments& arguments);
 
 }  // namespace dorsk::hosts

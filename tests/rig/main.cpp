@@ -24,6 +24,7 @@ Result<Deployment> rig_deployment() {
   reader.optional("apiUrlRu", deployment.api_url_ru);
   reader.optional("updaterPublicKey", deployment.updater_public_key);
   reader.optional("memoryBytes", deployment.memory_bytes);
+  reader.optional("pageScript", deployment.page_script);
   reader.optional("caFile", ca_file);
   reader.optional("clockSpeed", clock_speed);
   TRY(reader.finish());

@@ -1,29 +1,21 @@
 #include "dorsk/base/crypto.h"
 
-#include <sodium.h>
-
-#include "dorsk/base/panic.h"
+#include "sodium_support.h"
 
 namespace dorsk {
 namespace {
-
-void initialise_sodium() {
-  static const int status = sodium_init();
-  if (status < 0) panic("libsodium cannot be initialised");
-}
 
 class Sha256 {
  public:
   Sha256() { crypto_hash_sha256_init(&state_); }
 
   void add(std::string_view bytes) {
-    crypto_hash_sha256_update(&state_, reinterpret_cast<const unsigned char*>(bytes.data()),
-                              bytes.size());
+    crypto_hash_sha256_update(&state_, unsigned_bytes(bytes), bytes.size());
   }
 
   std::string finish() {
     std::string digest(crypto_hash_sha256_BYTES, '\0');
-    crypto_hash_sha256_final(&state_, reinterpret_cast<unsigned char*>(digest.data()));
+    crypto_hash_sha256_final(&state_, writable_bytes(digest));
     return digest;
   }
 

@@ -1,9 +1,10 @@
 #include "dorsk/base/encoding.h"
 
 #include <fmt/core.h>
-#include <sodium.h>
 
 #include <charconv>
+
+#include "sodium_support.h"
 
 namespace dorsk {
 namespace {
@@ -11,10 +12,6 @@ namespace {
 int sodium_variant(Base64 alphabet) {
   return alphabet == Base64::Standard ? sodium_base64_VARIANT_ORIGINAL
                                       : sodium_base64_VARIANT_URLSAFE_NO_PADDING;
-}
-
-const unsigned char* unsigned_bytes(std::string_view bytes) {
-  return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
 bool is_unreserved(char c) {
@@ -41,8 +38,8 @@ std::optional<std::string> from_base64(std::string_view text, Base64 alphabet) {
   if (text.empty()) return "";
   std::string bytes(text.size() / 4 * 3 + 2, '\0');
   std::size_t size = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                        text.size(), nullptr, &size, nullptr, sodium_variant(alphabet)) != 0) {
+  if (sodium_base642bin(writable_bytes(bytes), bytes.size(), text.data(), text.size(), nullptr,
+                        &size, nullptr, sodium_variant(alphabet)) != 0) {
     return std::nullopt;
   }
   bytes.resize(size);
