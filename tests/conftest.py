@@ -1,5 +1,6 @@
 import pytest
 
+from support.account_server import AccountServer
 from support.display import Display
 from support.home import Home
 from support.hub import Hub
@@ -43,3 +44,11 @@ def opener(home):
 def sound(home):
     with SoundServer(home) as sound:
         yield sound
+
+
+@pytest.fixture
+def account_server(home, keyring):
+    """The global region's server, and a keychain for the session."""
+    with AccountServer() as server:
+        home.deployment["apiUrlGlobal"] = server.api
+        yield server

@@ -1,6 +1,7 @@
 #include "app/command_wiring.h"
 
 #include "app/app_state.h"
+#include "commands/account_commands.h"
 #include "commands/export_commands.h"
 #include "commands/file_commands.h"
 #include "commands/model_commands.h"
@@ -19,6 +20,10 @@ commands::CommandTable build_command_table(AppState& state) {
   add_session_commands(table, state.live_settings);
   add_file_commands(table, state.files);
   add_export_commands(table, state.files);
+  add_sign_in_commands(table, *state.account, state.browser_login);
+  add_account_commands(table, *state.account, state.browser_login, state.account_status,
+                       /*purges=*/{});
+  add_server_settings_commands(table, *state.account, state.flags);
   return table;
 }
 

@@ -49,11 +49,15 @@ Result<> Account::select_region(Region region) {
   return {};
 }
 
+Result<ApiContext> Account::context_of(const Session& session) const {
+  std::string base_url = TRY(api_base_url(session.region));
+  return ApiContext{std::move(base_url), session.tokens.access, session.region, session.email};
+}
+
 Result<std::optional<ApiContext>> Account::session_api_context() const {
   const auto session = TRY(sessions_.load_session());
   if (!session) return std::nullopt;
-  std::string base_url = TRY(api_base_url(session->region));
-  return ApiContext{std::move(base_url), session->tokens.access, session->region, session->email};
+  return TRY(context_of(*session));
 }
 
 std::optional<AccountIdentity> Account::current_account_identity() const {
@@ -100,8 +104,8 @@ Result<TokenPair, RefreshError> Account::request_token_refresh(const Session& se
   if (answer->status == 400 || answer->status == 401 || answer->status == 403) {
     return refresh_failure(Kind::Refused);
   }
-  auto tokens = from_json<TokenPair>(answer->body.value_or(Json()));
-  if (!answer->is_success() || !tokens) return refresh_failure(Kind::Transient);
+  auto tokens = answer->body_as<TokenPair>();
+  if (!tokens) return refresh_failure(Kind::Transient);
   return std::move(*tokens);
 }
 

@@ -46,6 +46,7 @@ class Account {
   /// Only while signed out.
   Result<> select_region(Region region);
 
+  Result<ApiContext> context_of(const Session& session) const;
   /// None when nobody is signed in.
   Result<std::optional<ApiContext>> session_api_context() const;
   /// Any failure counts as signed out.

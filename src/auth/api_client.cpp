@@ -13,9 +13,9 @@ Result<ApiAnswer, ApiFailure> send_once(const Account& account, const ApiContext
   return fail(timed_out ? ApiFailure::TimedOut : ApiFailure::Unreachable);
 }
 
-/// A server that calls the account signed out would say the same of a fresh token.
-bool calls_for_refresh(const ApiAnswer& answer) {
-  return answer.status == 401 && answer.error_type() != not_signed_in_error().code;
+bool calls_for_refresh(const ApiAnswer& answer, const RefreshRule& rule) {
+  return answer.status == 401 &&
+         (!rule.final_error_type || answer.error_type() != rule.final_error_type);
 }
 
 Result<ApiContext, ApiFailure> refreshed_context(Account& account, const ApiContext& context,
@@ -39,14 +39,14 @@ CommandError to_command_error(ApiFailure failure) {
   return not_signed_in_error();
 }
 
-CommandResult<> to_command_result(ApiAnswer answer) {
+CommandResult<> to_command_result(const ApiAnswer& answer) {
   if (answer.status >= 400) {
     return fail(CommandError{answer.error_type().value_or("http_error"),
                              answer.error_message().value_or(""),
                              static_cast<std::uint16_t>(answer.status)});
   }
   if (answer.status == 204) return Json();
-  if (answer.is_success() && answer.body) return std::move(*answer.body);
+  if (answer.is_success() && answer.body) return answer.body->sorted();
   return fail(CommandError{"bad_response", "Сервер вернул некорректный ответ"});
 }
 
@@ -67,10 +67,10 @@ CommandResult<std::string> account_key_of(const ApiContext& context) {
 
 Result<ApiAnswer, ApiFailure> send_authorised(Account& account, const ApiContext& context,
                                               const ApiRequest& request,
-                                              std::optional<Duration> refresh_limit) {
+                                              const RefreshRule& rule) {
   ApiAnswer answer = TRY(send_once(account, context, request));
-  if (!calls_for_refresh(answer)) return answer;
-  return send_once(account, TRY(refreshed_context(account, context, refresh_limit)), request);
+  if (!calls_for_refresh(answer, rule)) return answer;
+  return send_once(account, TRY(refreshed_context(account, context, rule.time_limit)), request);
 }
 
 CommandError not_signed_in_error() { return {"not_signed_in", kSignInRequired, 401}; }
@@ -86,8 +86,8 @@ CommandResult<> api_request(Account& account, ApiRequest request,
     const ApiContext context = TRY(request_context(account));
     const std::string key = TRY(account_key_of(context));
     if (expected_key && key != *expected_key) return fail(not_signed_in_error());
-    return to_command_result(
-        TRY(send_authorised(account, context, request).map_error(to_command_error)));
+    const RefreshRule rule{.final_error_type = not_signed_in_error().code};
+    return to_command_result(TRY(send_authorised(account, context, request, rule).map_error(to_command_error)));
   });
 }
 

@@ -15,11 +15,21 @@ enum class ApiFailure {
   AccountChanged,  ///< Signed out, or in as someone else, before the request could be repeated.
 };
 
+inline bool is_transport_failure(ApiFailure failure) {
+  return failure == ApiFailure::Unreachable || failure == ApiFailure::TimedOut;
+}
+
+struct RefreshRule {
+  std::optional<Duration> time_limit;
+  /// A 401 with this error type is final: a fresh token would get the same.
+  std::optional<std::string> final_error_type;
+};
+
 /// Sends `request` as the account of `context`. When its token is refused, refreshes it once and,
 /// if the account is still the same, sends once more; a second 401 is an answer like any other.
 Result<ApiAnswer, ApiFailure> send_authorised(Account& account, const ApiContext& context,
                                               const ApiRequest& request,
-                                              std::optional<Duration> refresh_limit = {});
+                                              const RefreshRule& rule = {});
 
 // What follows serves the commands that pass the server's answer on and fail with a CommandError.
 

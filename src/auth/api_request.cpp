@@ -47,7 +47,7 @@ net::HttpResult<ApiAnswer> send_api_request(const net::HttpClient& http,
   ApiAnswer answer{.status = response.status()};
   const auto text =
       response.is_success() ? response.read_all() : response.read_all(kErrorBodyLimit);
-  if (auto json = Json::parse(text ? std::string_view(*text) : "")) answer.body = json->sorted();
+  if (auto json = Json::parse(text ? std::string_view(*text) : "")) answer.body = std::move(*json);
   return answer;
 }
 

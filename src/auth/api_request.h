@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "dorsk/base/json.h"
+#include "dorsk/base/json_reader.h"
 #include "dorsk/net/http.h"
 
 namespace dorsk::auth {
@@ -27,6 +27,15 @@ struct ApiAnswer {
   std::optional<Json> body;
 
   bool is_success() const { return status / 100 == 2; }
+
+  /// None unless this is a success with such a body.
+  template <class T>
+  std::optional<T> body_as() const {
+    if (!is_success() || !body) return std::nullopt;
+    auto value = from_json<T>(*body);
+    if (!value) return std::nullopt;
+    return std::move(*value);
+  }
 
   // From {"error": {"type", "message"}}.
   std::optional<std::string> error_type() const;

@@ -76,13 +76,16 @@ class App:
     def call(self, command, /, **args):
         return self.answer(self.send(command, **args))
 
-    def error(self, command, /, **args):
-        """The error of a command that must fail."""
+    def failure(self, id):
+        """The error of a request that must fail."""
         try:
-            value = self.call(command, **args)
+            value = self.answer(id)
         except CommandFailed as failure:
             return failure.error
-        raise AssertionError(f"{command} answered {value!r}")
+        raise AssertionError(f"request {id} answered {value!r}")
+
+    def error(self, command, /, **args):
+        return self.failure(self.send(command, **args))
 
     def events(self, name):
         """The payloads so far."""

@@ -39,6 +39,10 @@ IoResult<std::string> sha256_of_file(const Path& path) {
   return hash.finish();
 }
 
+bool equals_in_constant_time(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 std::string random_bytes(std::size_t count) {
   initialise_sodium();
   std::string bytes(count, '\0');
