@@ -3,11 +3,11 @@
 #include "auth/account.h"
 #include "auth/account_status.h"
 #include "auth/browser_login.h"
-#include "dorsk/platform/opener.h"
-#include "flags/feature_flags.h"
 #include "deployment/deployment.h"
+#include "dorsk/platform/opener.h"
 #include "dorsk/platform/sound.h"
 #include "file_transcription/file_transcriber.h"
+#include "flags/feature_flags.h"
 #include "frontend/event_bus.h"
 #include "models/download_preferences.h"
 #include "models/local_models.h"
@@ -36,7 +36,10 @@ struct AppState {
   const std::shared_ptr<auth::Account> account =
       std::make_shared<auth::Account>(data_dir, deployment, keychain, http);
   updater::UpdateState updates{deployment, http, events, *account};
-  auth::BrowserLogin browser_login{*account, deployment.clock, events, platform::open_url};
+  auth::BrowserLogin browser_login{*account,
+                                   deployment.clock,
+                                   events,
+                                   {platform::open_url, host.focus_window, host.deep_link_return}};
   auth::AccountStatusCheck account_status{*account};
   flags::FeatureFlags flags{*account, data_dir, deployment.version};
 

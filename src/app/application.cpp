@@ -16,17 +16,23 @@ Result<std::unique_ptr<Application>> Application::start(Deployment deployment, s
 Application::Application(std::unique_ptr<AppState> state)
     : state_(std::move(state)),
       dispatcher_(build_command_table(*state_)),
-      stop_commands_(state_->host.exit.token(), [this] { dispatcher_.request_stop(); }) {}
+      at_exit_request_(state_->host.exit.token(), [this] { stop_commands(); }) {}
 
 Application::~Application() {
-  dispatcher_.request_stop();
-  state_->account->shut_down();
+  stop_commands();
   dispatcher_.drain();
   if (state_->updates.install_at_exit()) state_->host.exit.request_restart();
   state_->events.disconnect();
 }
 
-void Application::on_deep_link_urls(const std::vector<std::string>&) {}
+void Application::stop_commands() {
+  dispatcher_.request_stop();
+  state_->account->shut_down();
+}
+
+void Application::on_deep_link_urls(const std::vector<std::string>& urls) {
+  state_->browser_login.on_deep_link_urls(urls);
+}
 
 std::optional<std::string> Application::installed_active_model() const {
   const auto resolved = state_->models.resolve_active_model();

@@ -30,10 +30,11 @@ class Application {
 
  private:
   explicit Application(std::unique_ptr<AppState> state);
+  void stop_commands();
 
   std::unique_ptr<AppState> state_;
   commands::Dispatcher dispatcher_;
-  std::stop_callback<std::function<void()>> stop_commands_;
+  std::stop_callback<std::function<void()>> at_exit_request_;
 };
 
 }  // namespace dorsk::app

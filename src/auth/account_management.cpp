@@ -33,8 +33,8 @@ Result<ApiAnswer, ApiFailure> send(Account& account, const ApiContext& context,
 Result<> outcome_of(const Result<ApiAnswer, ApiFailure>& answer,
                     std::initializer_list<Refusal> refusals = {}) {
   if (!answer) {
-    const bool may_pass = is_transport_failure(answer.error()) ||
-                          answer.error() == ApiFailure::RefreshUnavailable;
+    const bool may_pass =
+        is_transport_failure(answer.error()) || answer.error() == ApiFailure::RefreshUnavailable;
     return fail(may_pass ? "network" : kSessionExpired);
   }
   if (answer->is_success()) return {};

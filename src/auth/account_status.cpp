@@ -49,12 +49,9 @@ Result<AccountStatus> AccountStatusCheck::refresh_and_retry(const Check& check) 
   if (!token) {
     const RefreshError error = token.error();
     switch (error.kind) {
-      case RefreshError::Kind::Unreadable:
-        return fail(error.detail);
-      case RefreshError::Kind::SignedOut:
-        return status_after_failure(check, false);
-      case RefreshError::Kind::Transient:
-        return status_after_failure(check, true);
+      case RefreshError::Kind::Unreadable: return fail(error.detail);
+      case RefreshError::Kind::SignedOut: return status_after_failure(check, false);
+      case RefreshError::Kind::Transient: return status_after_failure(check, true);
       case RefreshError::Kind::Refused:
         return discard_refused_session(check, check.session.tokens.refresh);
       case RefreshError::Kind::NotStored:
@@ -109,7 +106,8 @@ Result<AccountStatus> AccountStatusCheck::discard_refused_session(const Check& c
 Result<AccountStatus> AccountStatusCheck::status_after_failure(const Check& check,
                                                                bool offline) const {
   const auto stored = TRY(account_.sessions().load_session());
-  const bool unchanged = stored && (*stored == check.session || same_sign_in(*stored, check.session));
+  const bool unchanged =
+      stored && (*stored == check.session || same_sign_in(*stored, check.session));
   return AccountStatus{stored, check.session.region, offline && unchanged};
 }
 

@@ -66,8 +66,7 @@ CommandResult<std::string> account_key_of(const ApiContext& context) {
 }  // namespace
 
 Result<ApiAnswer, ApiFailure> send_authorised(Account& account, const ApiContext& context,
-                                              const ApiRequest& request,
-                                              const RefreshRule& rule) {
+                                              const ApiRequest& request, const RefreshRule& rule) {
   ApiAnswer answer = TRY(send_once(account, context, request));
   if (!calls_for_refresh(answer, rule)) return answer;
   return send_once(account, TRY(refreshed_context(account, context, rule.time_limit)), request);
@@ -87,7 +86,8 @@ CommandResult<> api_request(Account& account, ApiRequest request,
     const std::string key = TRY(account_key_of(context));
     if (expected_key && key != *expected_key) return fail(not_signed_in_error());
     const RefreshRule rule{.final_error_type = not_signed_in_error().code};
-    return to_command_result(TRY(send_authorised(account, context, request, rule).map_error(to_command_error)));
+    return to_command_result(
+        TRY(send_authorised(account, context, request, rule).map_error(to_command_error)));
   });
 }
 

@@ -87,11 +87,11 @@ Result<Exchanged, Error> exchanged_from(const net::HttpResult<ApiAnswer>& answer
 }  // namespace
 
 BrowserLogin::BrowserLogin(Account& account, std::shared_ptr<const Clock> clock, EventBus events,
-                           UrlOpener open_url)
+                           Desktop desktop)
     : account_(account),
       clock_(std::move(clock)),
       events_(std::move(events)),
-      open_url_(std::move(open_url)) {}
+      desktop_(std::move(desktop)) {}
 
 Result<> BrowserLogin::start(const std::optional<std::string>& locale) {
   const auto attempt = std::make_shared<Attempt>();
@@ -104,14 +104,14 @@ Result<> BrowserLogin::start(const std::optional<std::string>& locale) {
   attempt->start_url = fmt::format(
       "{}/auth/browser/start?state={}&challenge={}&port={}&locale={}{}", attempt->base_url,
       escape(attempt->state), escape(to_base64(sha256(attempt->code_verifier), Base64::UrlSafe)),
-      listener->port(), page_locale(locale),
-      window_.lock()->deep_link_return ? "&return=link" : "");
+      listener->port(), page_locale(locale), desktop_.deep_link_return ? "&return=link" : "");
   attempt->deadline = clock_->now() + kAttemptLifetime;
 
   AttemptPtr replaced = std::exchange(*pending_.lock_ignoring_poison(), attempt);
   Attempt::end(replaced);
 
-  auto body = [this, attempt, listener = std::move(*listener)](const std::stop_token& exit) mutable {
+  auto body = [this, attempt,
+               listener = std::move(*listener)](const std::stop_token& exit) mutable {
     listen(std::move(listener), attempt, exit);
   };
   if (!catch_panic([&] { tasks_.spawn("auth-browser-listener", std::move(body)); })) {
@@ -176,7 +176,7 @@ bool BrowserLogin::drop(const AttemptPtr& attempt) {
 }
 
 Result<> BrowserLogin::open_in_browser(const Attempt& attempt) const {
-  if (!open_url_(attempt.start_url)) return fail("browser_open_failed");
+  if (!desktop_.open_url(attempt.start_url)) return fail("browser_open_failed");
   return {};
 }
 
@@ -266,7 +266,7 @@ void BrowserLogin::report(const AttemptPtr& attempt, const ExchangeResult& resul
 }
 
 void BrowserLogin::emit_signed_in() const {
-  if (const auto window = window_.lock(); window->focus) window->focus();
+  desktop_.focus_main_window();
   emit_browser_outcome("signed_in");
 }
 

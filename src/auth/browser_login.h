@@ -17,20 +17,16 @@ enum class BrowserLoginError { NoAttempt, InvalidCode, Network, Server, Storage,
 /// At most one attempt is pending. Safe to call from any thread.
 class BrowserLogin {
  public:
-  using UrlOpener = std::function<Result<>(const std::string& url)>;
-
-  struct Window {
-    /// Whether the desktop hands this program's deep links to it.
+  /// Its functions are called on any thread.
+  struct Desktop {
+    std::function<Result<>(const std::string& url)> open_url;
+    std::function<void()> focus_main_window;
+    /// Whether this program's deep links reach it.
     bool deep_link_return = false;
-    /// Brings the window to the front; called on any thread.
-    std::function<void()> focus;
   };
 
   BrowserLogin(Account& account, std::shared_ptr<const Clock> clock, EventBus events,
-               UrlOpener open_url);
-
-  /// Once this returns, the previous window's `focus` is not running.
-  void attach_window(Window window) { window_.set(std::move(window)); }
+               Desktop desktop);
 
   /// Replaces a pending attempt. When only the browser fails to open, the new one stays pending.
   Result<> start(const std::optional<std::string>& locale);
@@ -77,8 +73,7 @@ class BrowserLogin {
   Account& account_;
   std::shared_ptr<const Clock> clock_;
   EventBus events_;
-  UrlOpener open_url_;
-  Guarded<Window> window_;
+  Desktop desktop_;
   /// Taken before the account's locks, and even when poisoned: a pointer is never half changed.
   Guarded<AttemptPtr> pending_;
   /// The desktop may deliver a link twice. Oldest first.

@@ -54,7 +54,8 @@ void add_account_commands(CommandTable& table, auth::Account& account, auth::Bro
                           auth::AccountStatusCheck& status,
                           std::vector<auth::LocalDataPurge> purges) {
   table.task("auth_account_status", {"local"}, [&](std::optional<bool> local) {
-    return fail_on_panic(kInternal, [&] { return local == true ? status.local() : status.online(); });
+    return fail_on_panic(kInternal,
+                         [&] { return local == true ? status.local() : status.online(); });
   });
   table.task("auth_forgot_password", {"email"}, [&](Text email) {
     return fail_on_panic(kInternal, [&] { return forgot_password(account, email); });

@@ -29,8 +29,10 @@ class ExitRequest {
 /// What the back end may ask of the host that runs it.
 struct HostLink {
   ExitRequest& exit;
-  /// Does nothing where there is no window.
+  // These do nothing where there is no window.
   std::function<void(std::string)> set_title = [](const std::string&) {};
+  std::function<void()> focus_window = [] {};
+
   /// Whether `tallowick:` links reach this process, so that a sign-in may return through one.
   bool deep_link_return = false;
 };

@@ -111,7 +111,10 @@ TEST_F(AccountTest, DeletionRunsEveryPurgeAndReportsWhatIsLeft) {
   BrowserLogin browser(*account, system_clock(), EventBus(), {});
   answer_with(HttpServer::reply(204));
   std::vector<std::string> purged;
-  const LocalDataPurge works = [&](const std::string& key) { return purged.push_back(key), true; };
+  const LocalDataPurge works = [&](const std::string& key) {
+    purged.push_back(key);
+    return true;
+  };
   const LocalDataPurge fails = [](const std::string&) { return false; };
   const auto data_left = [&](const std::vector<LocalDataPurge>& purges) {
     return must(delete_account(*account, browser, "password", purges)).local_data_left;

@@ -44,11 +44,16 @@ class DeepLinkLogin : public AccountFixture {
   std::optional<BrowserLogin> browser{
       std::in_place, *account, clock,
       EventBus([this](std::string_view, const Json& payload) { outcomes.send(payload); }),
-      [this](const std::string& url) { return opened = url, Result<>(); }};
+      BrowserLogin::Desktop{.open_url =
+                                [this](const std::string& url) {
+                                  opened = url;
+                                  return Result<>();
+                                },
+                            .focus_main_window = [this] { ++focused; },
+                            .deep_link_return = true}};
 };
 
 TEST_F(DeepLinkLogin, ALinkIsExchangedOnceAndAgainOnlyAfterAFailure) {
-  browser->attach_window({true, [&] { ++focused; }});
   const std::string link = start();
   EXPECT_THAT(opened, ::testing::EndsWith("&locale=en&return=link"));
 

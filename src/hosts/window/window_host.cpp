@@ -73,6 +73,7 @@ Result<> run_window(const Deployment& deployment, shell::ExitRequest& exit, cons
       deployment,
       {.exit = exit,
        .set_title = [&](std::string title) { window->set_title(std::move(title)); },
+       .focus_window = [&] { window->present(); },
        .deep_link_return = register_deep_links()},
       [&](std::string_view name, const Json& payload) {
         if (auto* target = shown.load())
