@@ -1,5 +1,7 @@
 #include "app/app_state.h"
 
+#include "app/session_hooks.h"
+
 namespace dorsk::app {
 
 AppState::AppState(Deployment deployment_, shell::HostLink host_, shell::MigrationResult identity_,
@@ -14,6 +16,9 @@ AppState::AppState(Deployment deployment_, shell::HostLink host_, shell::Migrati
              std::make_shared<models::HubDownloader>(deployment.hub_url, downloads.shared(), http,
                                                      deployment.clock),
              events),
+      sessions({live_settings, models.store().models_dir, data_dir / "audio-buffer", sound,
+                deployment.clock, events},
+               session_hooks(*this)),
       files(models, live_settings, events) {}
 
 }  // namespace dorsk::app

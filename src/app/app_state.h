@@ -11,7 +11,7 @@
 #include "frontend/event_bus.h"
 #include "models/download_preferences.h"
 #include "models/local_models.h"
-#include "session/live_settings.h"
+#include "session/live_sessions.h"
 #include "shell/host_link.h"
 #include "shell/identity_migration.h"
 #include "updater/update_state.h"
@@ -47,6 +47,7 @@ struct AppState {
   models::LocalModels models;
 
   session::LiveSettings live_settings;
+  session::LiveSessions sessions;
 
   file_transcription::FileTranscriber files;
 };

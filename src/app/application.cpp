@@ -21,6 +21,7 @@ Application::Application(std::unique_ptr<AppState> state)
 Application::~Application() {
   stop_commands();
   dispatcher_.drain();
+  (void)catch_panic([&] { return state_->sessions.end_live_session(); });
   if (state_->updates.install_at_exit()) state_->host.exit.request_restart();
   state_->events.disconnect();
 }

@@ -17,13 +17,15 @@ commands::CommandTable build_command_table(AppState& state) {
                      [&] { return state.data_dir / "library.db"; });
   add_update_commands(table, state.updates, state.host.exit);
   add_model_commands(table, state.models, state.downloads);
-  add_session_commands(table, state.live_settings);
+  add_session_commands(table, state.sessions);
+  add_live_setting_commands(table, state.live_settings);
+  add_device_commands(table, *state.sound);
   add_file_commands(table, state.files);
-  add_export_commands(table, state.files);
   add_sign_in_commands(table, *state.account, state.browser_login);
   add_account_commands(table, *state.account, state.browser_login, state.account_status,
                        /*purges=*/{});
   add_server_settings_commands(table, *state.account, state.flags);
+  add_export_commands(table, state.sessions.transcript(), state.files);
   return table;
 }
 

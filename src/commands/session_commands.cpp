@@ -1,10 +1,47 @@
 #include "commands/session_commands.h"
 
+#include "dorsk/audio/microphone.h"
+
 namespace dorsk::commands {
 
-void add_session_commands(CommandTable& table, session::LiveSettings& settings) {
+using Choice = std::optional<std::string>;
+
+void add_session_commands(CommandTable& table, session::LiveSessions& sessions) {
+  table.task("start_session", {"options"},
+             [&](const session::LiveOptions& options, const std::stop_token& stop) {
+               return sessions.start_session(options, stop);
+             });
+  table.task("stop_session", {}, [&] { return sessions.end_live_session(); });
+  table.quick("live_state", {}, [&] { return sessions.live_state(); });
+  table.quick("live_audio_position", {}, [&] { return sessions.live_audio_position(); });
+  table.quick("set_stream_muted", {"kind", "muted"}, [&](const std::string& kind, bool muted) {
+    return sessions.set_stream_muted(kind, muted);
+  });
+}
+
+void add_live_setting_commands(CommandTable& table, session::LiveSettings& settings) {
   table.quick("set_language", {"language"},
               [&](std::string language) { settings.language.set(std::move(language)); });
+  table.quick("set_denoise", {"denoiser"},
+              [&](Choice denoiser) { settings.denoiser.set(std::move(denoiser)); });
+  table.quick("set_live_diarize", {"model"},
+              [&](Choice model) { settings.diarization_model.set(std::move(model)); });
+  table.quick("set_live_decode", {"prompt", "accurate"}, [&](std::string prompt, bool accurate) {
+    settings.decoding.set({std::move(prompt), accurate});
+  });
+  table.quick("set_devices", {"mic", "system"}, [&](Choice mic, Choice system) {
+    settings.devices.set({std::move(mic), std::move(system)});
+  });
+}
+
+void add_device_commands(CommandTable& table, platform::SoundSystem& sound) {
+  table.quick("system_audio_id", {}, [] { return session::kSystemAudioId; });
+  table.quick("mic_off_id", {}, [] { return session::kMicOffId; });
+  table.task("list_input_devices", {},
+             [&](const std::stop_token& stop) { return audio::input_device_names(sound, stop); });
+  for (const char* name : {"screen_recording_authorized", "request_screen_recording"}) {
+    table.quick(name, {}, [&] { return platform::system_audio_permitted(sound); });
+  }
 }
 
 }  // namespace dorsk::commands

@@ -12,6 +12,16 @@ std::string_view display_name(SourceKind kind) {
   return "File";
 }
 
+std::string_view state_name(NetworkState state) {
+  switch (state) {
+    case NetworkState::Online: return "online";
+    case NetworkState::Buffering: return "buffering";
+    case NetworkState::CatchingUp: return "catching_up";
+    case NetworkState::Gap: break;
+  }
+  return "gap";
+}
+
 }  // namespace
 
 Json to_json(const SegmentEvent& event) {
@@ -26,5 +36,28 @@ Json to_json(const SegmentEvent& event) {
                        {"auxText", segment.aux_text},
                        {"restored", event.restored}});
 }
+
+void emit_live_segment(const EventBus& events, const SegmentEvent& event) {
+  events.emit_to_frontend("transcript://segment", event);
+}
+
+void emit_live_error(const EventBus& events, std::string_view message) {
+  events.emit_to_frontend("live://error", message);
+}
+
+void emit_network_state(const EventBus& events, NetworkState state, std::uint64_t pending) {
+  events.emit_to_frontend("live://network",
+                          Json::object({{"state", state_name(state)}, {"pending", pending}}));
+}
+
+ActivityForwarder::ActivityForwarder(EventBus events, std::uint64_t session_id)
+    : thread_("activity", [this, events = std::move(events), session_id](std::stop_token stop) {
+        while (const auto change = changes_.receive(stop)) {
+          events.emit_to_frontend("speech://activity",
+                                  Json::object({{"source", display_name(change->first)},
+                                                {"active", change->second},
+                                                {"session", session_id}}));
+        }
+      }) {}
 
 }  // namespace dorsk::session

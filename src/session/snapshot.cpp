@@ -4,9 +4,13 @@
 
 namespace dorsk::session {
 
+void sort_by_start(Transcript& segments) {
+  std::ranges::stable_sort(segments, {}, &TranscriptSegment::start);
+}
+
 Transcript snapshot_transcript(const Guarded<Transcript>& transcript) {
   Transcript copy = transcript.get();
-  std::ranges::stable_sort(copy, {}, &TranscriptSegment::start);
+  sort_by_start(copy);
   return copy;
 }
 

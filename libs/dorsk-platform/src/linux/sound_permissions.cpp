@@ -1,5 +1,4 @@
-#include "dorsk/base/clock.h"
-#include "dorsk/base/thread.h"
+#include "dorsk/base/time_limit.h"
 #include "dorsk/platform/sound.h"
 
 namespace dorsk::platform {
@@ -7,11 +6,8 @@ namespace {
 
 template <class Query>
 bool succeeds_in_time(Query query) {
-  std::stop_source give_up;
-  const Thread timer("sound-query", [&](std::stop_token answered) {
-    if (system_clock()->sleep_for(2s, answered)) give_up.request_stop();
-  });
-  return query(give_up.get_token());
+  const auto clock = system_clock();
+  return query(TimeLimit(*clock, 2s).stop_token());
 }
 
 }  // namespace

@@ -54,4 +54,19 @@ auto catch_panic(Body&& body, SourceLocation where = SourceLocation::current())
   }
 }
 
+/// The same for a body that gives a `Result` and words its panics itself, as in "stop task failed:
+/// task panicked: …". A poisoned lock keeps its own text.
+template <class Body>
+auto catch_task_panic(std::string_view failure, Body&& body,
+                      SourceLocation where = SourceLocation::current())
+    -> std::invoke_result_t<Body> {
+  try {
+    return body();
+  } catch (const PoisonError& poison) {
+    return fail(poison.what());
+  } catch (...) {
+    return fail("{}: task panicked: {}", failure, log_panic(where));
+  }
+}
+
 }  // namespace dorsk

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <variant>
+
+#include "auth/identity.h"
+#include "dorsk/pipeline/window_transcriber.h"
+#include "models/local_models.h"
+#include "session/live_options.h"
+#include "session/live_settings.h"
+
+namespace dorsk::session {
+
+/// An engine that transcribes the stretches of speech that a voice-activity stage cuts out.
+struct WindowedEngine {
+  std::function<CoreResult<pipeline::WindowTranscriber>(const LiveSettingsSnapshot&)> build;
+  bool shared = false;  ///< One serves both sources, as a local model is too large to load twice.
+  bool partials = true;
+};
+
+/// An engine that is fed continuously; each source gets its own.
+struct StreamingEngine {
+  std::function<CoreResult<std::unique_ptr<StreamingSession>>(const LiveSettingsSnapshot&)> build;
+  bool takes_denoiser = true;
+};
+
+/// The recogniser of one session: chosen and checked, but not loaded or connected yet.
+struct LiveEngineChoice {
+  std::variant<WindowedEngine, StreamingEngine> engine;
+  /// Whose session it is, if it runs on the managed service. Only such a session keeps its audio
+  /// through an outage and saves itself as a note.
+  std::optional<auth::AccountIdentity> managed_account;
+};
+
+/// The active model.
+Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models);
+
+}  // namespace dorsk::session

@@ -1,0 +1,62 @@
+#include "session/live_transcript.h"
+
+#include <algorithm>
+
+#include "session/snapshot.h"
+
+namespace dorsk::session {
+
+LiveTranscript::Generation LiveTranscript::begin(std::optional<std::string> recording_id,
+                                                 bool confidential) {
+  const auto state = state_.lock_ignoring_poison();
+  state->confidential = confidential;
+  state->content = {.recording_id = std::move(recording_id)};
+  return ++state->generation;
+}
+
+void LiveTranscript::advance_generation() { ++state_.lock_ignoring_poison()->generation; }
+
+bool LiveTranscript::is_current(Generation generation) const {
+  return state_.lock_ignoring_poison()->generation == generation;
+}
+
+bool LiveTranscript::append_final_segment(Generation generation, const TranscriptSegment& segment) {
+  const auto state = state_.lock_ignoring_poison();
+  if (state->generation != generation) return false;
+  state->content.segments.push_back(segment);
+  return true;
+}
+
+void LiveTranscript::append_restored_segment(const std::string& recording_id,
+                                             const std::string& origin,
+                                             const TranscriptSegment& segment) {
+  const auto state = state_.lock_ignoring_poison();
+  TranscriptSnapshot& content = state->content;
+  if (content.recording_id != recording_id || std::ranges::count(content.origins, origin)) return;
+  content.segments.push_back(segment);
+  content.origins.push_back(origin);
+}
+
+Result<> LiveTranscript::check(const State& state) {
+  if (state.confidential) return fail("psychology_library_blocked");
+  return {};
+}
+
+Result<> LiveTranscript::check_not_confidential() const { return check(*state_.lock()); }
+
+Result<TranscriptSnapshot> LiveTranscript::snapshot() const {
+  State copy = state_.get();
+  TRY(check(copy));
+  sort_by_start(copy.content.segments);
+  return std::move(copy.content);
+}
+
+Transcript LiveTranscript::take_confidential() {
+  const auto state = state_.lock_ignoring_poison();
+  Transcript segments = std::exchange(state->content, {}).segments;
+  state->confidential = false;
+  sort_by_start(segments);
+  return segments;
+}
+
+}  // namespace dorsk::session

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "dorsk/base/guarded.h"
+#include "dorsk/core/transcript.h"
+
+namespace dorsk::session {
+
+struct TranscriptSnapshot {
+  Transcript segments;  ///< In the order of speaking.
+  /// The recording that the session spooled to, if it had one.
+  std::optional<std::string> recording_id;
+  /// The origins of those segments that were recovered from the recording.
+  std::vector<std::string> origins;
+};
+
+/// The final segments of the latest session, kept until the next one starts. Threads that may
+/// outlive their session share its ownership. Safe to call from any thread.
+class LiveTranscript {
+ public:
+  /// Tells one session's segments from those that an earlier one delivers late.
+  using Generation = std::uint64_t;
+
+  /// Empties the transcript for a new session. A confidential one, of a session bound to a
+  /// psychology client, can only be had through `take_confidential`.
+  Generation begin(std::optional<std::string> recording_id, bool confidential);
+  /// From now on the session's pipelines are not heard.
+  void advance_generation();
+  bool is_current(Generation generation) const;
+
+  /// False when the generation is over.
+  bool append_final_segment(Generation generation, const TranscriptSegment& segment);
+
+  /// Adds text recovered from a recording, once, if this is still that recording's transcript;
+  /// also after its session has ended, so that saving it again does not lose that text.
+  void append_restored_segment(const std::string& recording_id, const std::string& origin,
+                               const TranscriptSegment& segment);
+
+  /// While the transcript is confidential, nothing at all may be saved or exported.
+  Result<> check_not_confidential() const;
+  Result<TranscriptSnapshot> snapshot() const;
+  /// Leaves an empty, ordinary transcript.
+  Transcript take_confidential();
+
+ private:
+  struct State {
+    Generation generation = 0;
+    bool confidential = false;
+    TranscriptSnapshot content;
+  };
+
+  static Result<> check(const State& state);
+
+  Guarded<State> state_;
+};
+
+}  // namespace dorsk::session

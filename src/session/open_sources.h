@@ -1,0 +1,22 @@
+#pragma once
+
+#include "dorsk/base/clock.h"
+#include "dorsk/core/audio.h"
+#include "dorsk/platform/sound.h"
+#include "session/live_settings.h"
+
+namespace dorsk::session {
+
+/// At least one of the two sources is there, and already recording.
+struct OpenSources {
+  std::unique_ptr<AudioSource> mic;
+  std::unique_ptr<AudioSource> system;
+  std::optional<Instant> capture_start;  ///< The microphone's.
+  std::optional<std::string> notice;     ///< Why the session has to do without system audio.
+};
+
+/// Waits a few seconds at most for each device.
+Result<OpenSources> open_sources(platform::SoundSystem& sound, const DeviceChoice& devices,
+                                 const Clock& clock, const std::stop_token& stop);
+
+}  // namespace dorsk::session

@@ -1,0 +1,16 @@
+#include "session/segment_sink.h"
+
+#include "session/events.h"
+
+namespace dorsk::session {
+
+void SegmentSink::on_live_segment(const TranscriptSegment& segment) const {
+  if (dedup && dedup->is_repeat(segment)) return;
+  if (segment.is_final) {
+    if (!transcript->append_final_segment(generation, segment)) return;
+    if (assist) assist->feed(segment);
+  }
+  if (transcript->is_current(generation)) emit_live_segment(events, {segment});
+}
+
+}  // namespace dorsk::session
