@@ -11,9 +11,11 @@
 #include "frontend/event_bus.h"
 #include "models/download_preferences.h"
 #include "models/local_models.h"
+#include "notes/search.h"
 #include "session/live_sessions.h"
 #include "shell/host_link.h"
 #include "shell/identity_migration.h"
+#include "sync/library_sync.h"
 #include "updater/update_state.h"
 
 namespace dorsk::app {
@@ -45,6 +47,11 @@ struct AppState {
 
   models::DownloadPreferences downloads;
   models::LocalModels models;
+
+  notes::SyncShell sync_shell{data_dir, account};
+  notes::NoteSearch search{data_dir, sync_shell};
+  notes::EmbeddingBackfill backfill{sync_shell.library()};
+  sync::LibrarySync library_sync{sync_shell, backfill, account, deployment.clock, events};
 
   session::LiveSettings live_settings;
   session::LiveSessions sessions;

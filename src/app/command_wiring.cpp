@@ -4,9 +4,11 @@
 #include "commands/account_commands.h"
 #include "commands/export_commands.h"
 #include "commands/file_commands.h"
+#include "commands/library_commands.h"
 #include "commands/model_commands.h"
 #include "commands/session_commands.h"
 #include "commands/shell_commands.h"
+#include "commands/sync_commands.h"
 #include "commands/update_commands.h"
 
 namespace dorsk::app {
@@ -14,7 +16,7 @@ namespace dorsk::app {
 commands::CommandTable build_command_table(AppState& state) {
   commands::CommandTable table;
   add_shell_commands(table, state.host, state.identity, state.models.store().models_dir,
-                     [&] { return state.data_dir / "library.db"; });
+                     [&] { return state.sync_shell.library_db_path(); });
   add_update_commands(table, state.updates, state.host.exit);
   add_model_commands(table, state.models, state.downloads);
   add_session_commands(table, state.sessions);
@@ -22,10 +24,14 @@ commands::CommandTable build_command_table(AppState& state) {
   add_device_commands(table, *state.sound);
   add_file_commands(table, state.files);
   add_sign_in_commands(table, *state.account, state.browser_login);
-  add_account_commands(table, *state.account, state.browser_login, state.account_status,
-                       /*purges=*/{});
+  add_account_commands(
+      table, *state.account, state.browser_login, state.account_status,
+      {[&](const std::string& key) { return state.library_sync.forget_deleted_account(key); }});
   add_server_settings_commands(table, *state.account, state.flags);
   add_export_commands(table, state.sessions.transcript(), state.files);
+  add_note_commands(table, state.sync_shell, state.files);
+  add_search_commands(table, state.search);
+  add_sync_commands(table, state.library_sync);
   return table;
 }
 

@@ -17,6 +17,15 @@ void open_log() {
   Log("app_lib::logging").info("логи пишутся в {}", dir->string());
 }
 
+void start_library_work(AppState& state) {
+  state.sync_shell.on_change([&] {
+    state.backfill.request();
+    state.library_sync.request_pass();
+  });
+  state.backfill.start();
+  state.library_sync.start([&] { state.files.forget_transcript(); });
+}
+
 }  // namespace
 
 Result<std::unique_ptr<AppState>> app_setup(Deployment deployment, shell::HostLink host,
@@ -26,8 +35,11 @@ Result<std::unique_ptr<AppState>> app_setup(Deployment deployment, shell::HostLi
   shell::MigrationResult identity = shell::migrate_identity(root, deployment.clock->unix_seconds());
   log_migration(identity);
   TRY(platform::create_private_folder(identity.data_dir).map_error(io_error_text));
-  return std::make_unique<AppState>(std::move(deployment), std::move(host), std::move(identity),
-                                    std::move(events));
+  auto state = std::make_unique<AppState>(std::move(deployment), std::move(host),
+                                          std::move(identity), std::move(events));
+  TRY(state->sync_shell.switch_library(state->account->current_account_identity()));
+  start_library_work(*state);
+  return state;
 }
 
 }  // namespace dorsk::app

@@ -30,8 +30,8 @@ std::string account_key(const AccountIdentity& identity) {
   return to_hex(sha256(name).substr(0, 8));
 }
 
-std::string library_db_file_name(const AccountIdentity& identity) {
-  return fmt::format("library-{}.db", account_key(identity));
+std::string library_db_file_name(std::string_view account_key) {
+  return fmt::format("library-{}.db", account_key);
 }
 
 std::optional<std::string> jwt_subject(std::string_view token) { return jwt_claim(token, "sub"); }

@@ -27,7 +27,7 @@ struct AccountAccess {
 
 /// The 16 hexadecimal digits that name an account's files and mark what it owns.
 std::string account_key(const AccountIdentity& identity);
-std::string library_db_file_name(const AccountIdentity& identity);
+std::string library_db_file_name(std::string_view account_key);
 
 // Claims of an access token; none unless a non-empty text. Checking the signature and the expiry
 // is the server's business.

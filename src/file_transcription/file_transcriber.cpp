@@ -38,4 +38,10 @@ Result<> FileTranscriber::transcribe_file(const Path& path, const FileTranscribe
   return {};
 }
 
+void FileTranscriber::forget_transcript() {
+  const auto last = transcript_.lock();
+  cancel_file_transcription();
+  last->clear();
+}
+
 }  // namespace dorsk::file_transcription

@@ -27,6 +27,8 @@ class FileTranscriber {
   Result<> transcribe_file(const Path& path, const FileTranscribeOptions& options,
                            const std::stop_token& stop);
   void cancel_file_transcription() { cancel_ = true; }
+  /// Also cancels the running job, so that it leaves none either.
+  void forget_transcript();
 
   const Guarded<Transcript>& transcript() const { return transcript_; }
 

@@ -1,5 +1,7 @@
 #include "notes/export.h"
 
+#include "notes/own_notes.h"
+
 namespace dorsk::notes {
 namespace {
 
@@ -21,6 +23,13 @@ Result<> export_transcript(const Transcript& segments, std::string_view format, 
   const library::ExportFormat chosen = TRY(format_named(format));
   if (segments.empty()) return fail("nothing to export — transcribe or record first");
   return write_export(dest, library::render_export(segments, chosen, {.meta = meta}));
+}
+
+Result<> export_library_note(const SyncShell& shell, std::string_view id, std::string_view format,
+                             const Path& dest, std::optional<std::string> date) {
+  const library::ExportFormat chosen = TRY(format_named(format));
+  const library::NoteRecord note = TRY(load_library_note(shell, id));
+  return write_export(dest, render_note(note, chosen, std::move(date)));
 }
 
 }  // namespace dorsk::notes

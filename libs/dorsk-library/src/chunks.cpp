@@ -68,8 +68,8 @@ float similarity(const Embedding& query, sqlite::Blob stored) {
 LibraryResult<> replace_chunks(sqlite::Connection& db, std::string_view id,
                                std::span<const Chunk> chunks) {
   TRY(db.execute("DELETE FROM chunk WHERE meeting_id = ?1", id));
-  auto insert =
-      TRY(db.prepare("INSERT INTO chunk (meeting_id, idx, text, embedding) VALUES (?1, ?2, ?3, ?4)"));
+  auto insert = TRY(
+      db.prepare("INSERT INTO chunk (meeting_id, idx, text, embedding) VALUES (?1, ?2, ?3, ?4)"));
   for (std::int64_t idx = 0; const Chunk& chunk : chunks) {
     TRY(insert.execute(id, idx++, chunk.text, to_blob(chunk.embedding)));
   }

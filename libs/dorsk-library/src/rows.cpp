@@ -25,9 +25,9 @@ static LibraryResult<> read_row(const sqlite::Statement& row, Segment& segment) 
 
 static LibraryResult<> insert_segments(Connection& db, std::string_view id,
                                        std::span<const Segment> segments) {
-  auto insert = TRY(db.prepare(
-      "INSERT INTO segment (meeting_id, idx, start_ms, end_ms, speaker, source, text) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+  auto insert = TRY(
+      db.prepare("INSERT INTO segment (meeting_id, idx, start_ms, end_ms, speaker, source, text) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
   for (const Segment& s : segments) {
     TRY(insert.execute(id, s.idx, s.start_ms, s.end_ms, s.speaker, s.source, s.text));
   }
@@ -73,9 +73,10 @@ LibraryResult<std::optional<std::string>> read_meta(Connection& db, std::string_
 }
 
 LibraryResult<> write_meta(Connection& db, std::string_view key, std::string_view value) {
-  TRY(db.execute(
-      "INSERT INTO sync_meta (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = ?2",
-      key, value));
+  TRY(
+      db.execute("INSERT INTO sync_meta (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE "
+                 "SET value = ?2",
+                 key, value));
   return {};
 }
 

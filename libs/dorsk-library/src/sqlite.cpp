@@ -113,9 +113,9 @@ void Connection::Close::operator()(sqlite3* handle) const { sqlite3_close_v2(han
 LibraryResult<Connection> Connection::open(const Path& path) {
   if (contains(path.native(), '\0')) return database_failure("the path contains a NUL");
   sqlite3* handle = nullptr;
-  const int code = sqlite3_open_v2(
-      path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-      nullptr);
+  const int code =
+      sqlite3_open_v2(path.c_str(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection connection(handle);
   if (code != SQLITE_OK) return last_failure(handle);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);

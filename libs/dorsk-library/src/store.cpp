@@ -20,11 +20,11 @@ std::uint64_t next_instance() {
 }
 
 LibraryResult<> mark_note_dirty(Connection& db, std::string_view id) {
-  TRY(db.execute(
-      "INSERT INTO sync_note (meeting_id, dirty, generation) VALUES (?1, 1, 1) "
-      "ON CONFLICT (meeting_id) DO UPDATE "
-      "SET dirty = 1, generation = generation + 1, rejected = NULL",
-      id));
+  TRY(
+      db.execute("INSERT INTO sync_note (meeting_id, dirty, generation) VALUES (?1, 1, 1) "
+                 "ON CONFLICT (meeting_id) DO UPDATE "
+                 "SET dirty = 1, generation = generation + 1, rejected = NULL",
+                 id));
   return {};
 }
 
@@ -52,7 +52,8 @@ LibraryResult<> mark_fragments_merged(Connection& db, std::string_view id,
 }  // namespace
 
 LibraryStore::LibraryStore(Connection connection)
-    : instance_(next_instance()), connection_(std::make_unique<Connection>(std::move(connection))) {}
+    : instance_(next_instance()),
+      connection_(std::make_unique<Connection>(std::move(connection))) {}
 LibraryStore::LibraryStore(LibraryStore&&) noexcept = default;
 LibraryStore& LibraryStore::operator=(LibraryStore&&) noexcept = default;
 LibraryStore::~LibraryStore() = default;

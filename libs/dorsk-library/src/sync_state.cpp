@@ -14,10 +14,9 @@ static LibraryResult<> read_row(const sqlite::Statement& row, NoteVersion& note)
 /// False when the generation has moved on.
 static LibraryResult<bool> clear_dirty(sqlite::Connection& db, const NoteVersion& sent,
                                        std::optional<std::string_view> rejected) {
-  return TRY(db.execute(
-             "UPDATE sync_note SET dirty = 0, rejected = ?3 "
-             "WHERE meeting_id = ?1 AND generation = ?2",
-             sent.id, sent.generation, rejected)) > 0;
+  return TRY(db.execute("UPDATE sync_note SET dirty = 0, rejected = ?3 "
+                        "WHERE meeting_id = ?1 AND generation = ?2",
+                        sent.id, sent.generation, rejected)) > 0;
 }
 
 LibraryResult<std::vector<NoteVersion>> dirty_notes(const LibraryStore& store,
@@ -77,10 +76,10 @@ LibraryResult<bool> apply_remote_note(LibraryStore& store, const NoteRecord& not
                                       std::int64_t revision) {
   sqlite::Connection& db = store.connection();
   return db.transaction([&]() -> LibraryResult<bool> {
-    const bool local_wins = TRY(db.one<bool>(
-        "SELECT EXISTS (SELECT 1 FROM sync_note "
-        "WHERE meeting_id = ?1 AND (dirty = 1 OR rejected = 'invalid'))",
-        note.meeting.id));
+    const bool local_wins =
+        TRY(db.one<bool>("SELECT EXISTS (SELECT 1 FROM sync_note "
+                         "WHERE meeting_id = ?1 AND (dirty = 1 OR rejected = 'invalid'))",
+                         note.meeting.id));
     if (local_wins) return false;
     TRY(write_meeting(db, note));
     TRY(db.execute(

@@ -11,7 +11,7 @@ using AccountTest = AccountFixture;
 
 TEST(Identity, KeyNamesServerAndSubject) {
   for (const char* base : {"http://127.0.0.1:18080/v1", "http://127.0.0.1:18080/v1//"}) {
-    EXPECT_EQ(library_db_file_name({base, "user-1"}), "library-4832e357ef692b3d.db");
+    EXPECT_EQ(library_db_file_name(account_key({base, "user-1"})), "library-4832e357ef692b3d.db");
   }
 }
 

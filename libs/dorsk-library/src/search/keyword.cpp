@@ -22,7 +22,8 @@ std::vector<std::string> split_terms(std::string_view query) {
 
 std::string match_expression(std::span<const std::string> terms) {
   std::vector<std::string> quoted;
-  for (const std::string& term : terms) quoted.push_back('"' + replace_all(term, "\"", "\"\"") + '"');
+  for (const std::string& term : terms)
+    quoted.push_back('"' + replace_all(term, "\"", "\"\"") + '"');
   return join(quoted, " ");
 }
 

@@ -35,7 +35,8 @@ LibraryResult<std::vector<ScoredChunk>> rank_notes(sqlite::Connection& db, const
 
   std::vector<ScoredChunk> ranked;
   for (const auto& [note_id, chunk] : best) ranked.push_back(chunk);
-  std::ranges::sort(ranked, {}, [](ScoredChunk chunk) { return std::pair(-chunk.score, chunk.id); });
+  std::ranges::sort(ranked, {},
+                    [](ScoredChunk chunk) { return std::pair(-chunk.score, chunk.id); });
   return ranked;
 }
 

@@ -1,0 +1,14 @@
+#include "dorsk/base/on_demand_worker.h"
+
+namespace dorsk {
+
+void OnDemandWorker::start(std::string name, std::function<void(const std::stop_token&)> job) {
+  thread_ = Thread(std::move(name), [this, job = std::move(job)](const std::stop_token& stop) {
+    while (requests_.receive(stop) && !stop.stop_requested()) {
+      while (requests_.try_receive()) continue;
+      (void)catch_panic([&] { job(stop); });
+    }
+  });
+}
+
+}  // namespace dorsk

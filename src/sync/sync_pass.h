@@ -1,0 +1,14 @@
+#pragma once
+
+#include "dorsk/library/store.h"
+#include "sync/sync_client.h"
+
+namespace dorsk::sync {
+
+/// Pushes the notes that changed here, fetches those that the server merged, and pulls what changed
+/// elsewhere. Each outcome is stored before the next request, so the pass after a failed one goes
+/// on where that ended. The library is never locked across a request; the caller sees to it that it
+/// is the client's account's and stays so.
+SyncResult<> sync_notes(library::SharedLibrary& library, const SyncClient& client);
+
+}  // namespace dorsk::sync
