@@ -12,6 +12,7 @@
 #include "models/download_preferences.h"
 #include "models/local_models.h"
 #include "notes/search.h"
+#include "offline/offline_shell.h"
 #include "session/live_sessions.h"
 #include "shell/host_link.h"
 #include "shell/identity_migration.h"
@@ -55,6 +56,8 @@ struct AppState {
 
   session::LiveSettings live_settings;
   session::LiveSessions sessions;
+  offline::RecordingNotes recording_notes{sync_shell, sessions.transcript(), sessions.recordings(),
+                                          events};
 
   file_transcription::FileTranscriber files;
 };

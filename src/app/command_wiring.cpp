@@ -26,10 +26,15 @@ commands::CommandTable build_command_table(AppState& state) {
   add_sign_in_commands(table, *state.account, state.browser_login);
   add_account_commands(
       table, *state.account, state.browser_login, state.account_status,
-      {[&](const std::string& key) { return state.library_sync.forget_deleted_account(key); }});
+      {[&](const std::string& key) { return state.library_sync.forget_deleted_account(key); },
+       [&](const std::string& key) {
+         return offline::purge_account_recordings(state.sessions.recordings().spool_root(), key);
+       }});
   add_server_settings_commands(table, *state.account, state.flags);
   add_export_commands(table, state.sessions.transcript(), state.files);
-  add_note_commands(table, state.sync_shell, state.files);
+  add_save_command(table, state.sync_shell, state.sessions.transcript(), state.recording_notes,
+                   state.files);
+  add_note_commands(table, state.sync_shell);
   add_search_commands(table, state.search);
   add_sync_commands(table, state.library_sync);
   return table;

@@ -13,8 +13,17 @@ session::SessionHooks session_hooks(AppState& state) {
       },
       .bind_client = [](const session::BindRequest&,
                         std::stop_token) { return fail("psychology_scope_unknown"); },
-      .set_note_owner = [](const std::optional<auth::AccountIdentity>&) {},
-      .save_note = [](const session::LiveMeeting&) { return Result<>(); },
+      .set_note_owner =
+          [&](const std::optional<auth::AccountIdentity>& managed_account) {
+            state.sync_shell.set_note_owner(
+                notes::NoteKind::Live,
+                managed_account ? managed_account : state.account->current_account_identity());
+          },
+      .save_note =
+          [&](const session::LiveMeeting& meeting) {
+            return state.recording_notes.save_live_note(meeting.id, meeting.meta,
+                                                        meeting.started_at_ms);
+          },
   };
 }
 

@@ -7,17 +7,22 @@
 
 namespace dorsk::commands {
 
-void add_note_commands(CommandTable& table, notes::SyncShell& shell,
-                       const file_transcription::FileTranscriber& files) {
-  table.quick("save_note", {"id", "meta", "startedAtMs", "source"},
-              [&](const std::string& id, const library::MarkdownMetaInput& meta,
-                  std::int64_t started_at_ms, const std::optional<std::string>& source) {
-                library::NewNote note{id, meta, started_at_ms};
-                if (source != "file")
-                  return shell.save_transcript_note(notes::NoteKind::Live, note);
-                note.transcript = session::snapshot_transcript(files.transcript());
-                return shell.save_transcript_note(notes::NoteKind::File, note);
-              });
+void add_save_command(CommandTable& table, notes::SyncShell& shell,
+                      const session::LiveTranscript& live, offline::RecordingNotes& live_notes,
+                      const file_transcription::FileTranscriber& files) {
+  table.quick(
+      "save_note", {"id", "meta", "startedAtMs", "source"},
+      [&](const std::string& id, const library::MarkdownMetaInput& meta, std::int64_t started_at_ms,
+          const std::optional<std::string>& source) -> Result<> {
+        if (source != "file") return live_notes.save_live_note(id, meta, started_at_ms);
+        TRY(live.check_not_confidential());
+        return shell.save_transcript_note(
+            notes::NoteKind::File,
+            {id, meta, started_at_ms, session::snapshot_transcript(files.transcript())});
+      });
+}
+
+void add_note_commands(CommandTable& table, notes::SyncShell& shell) {
   table.quick("list_library_notes", {}, [&] { return list_library_notes(shell); });
   table.quick("get_library_note", {"id"},
               [&](const std::string& id) { return get_library_note(shell, id); });

@@ -1,0 +1,147 @@
+#include "offline/recording_notes.h"
+
+#include <algorithm>
+
+#include "offline/recording_link.h"
+#include "offline/recovered_text.h"
+#include "session/events.h"
+
+namespace dorsk::offline {
+namespace {
+
+using library::LibraryStore;
+using pipeline::RecoveredSegment;
+
+Result<SpooledRecording> load_recording(const Path& dir) {
+  auto manifest = pipeline::load_recording_manifest(dir);
+  if (!manifest) return fail("cannot read recording manifest");
+  return SpooledRecording{dir, std::move(*manifest)};
+}
+
+/// False when the journal has it already.
+IoResult<bool> journal_once(const Path& dir, const RecoveredSegment& entry) {
+  const auto journal = TRY(pipeline::read_recovered_segments(dir));
+  if (std::ranges::count(journal.segments, entry.origin, &RecoveredSegment::origin)) return false;
+  TRY(append_recovered_segment(dir, entry));
+  return true;
+}
+
+}  // namespace
+
+Result<> RecordingNotes::save_live_note(std::string id, library::MarkdownMetaInput meta,
+                                        std::int64_t started_at_ms) {
+  const auto turn = turn_.lock_ignoring_poison();
+  session::TranscriptSnapshot snapshot = TRY(transcript_.snapshot());
+  const library::NewNote note{std::move(id), std::move(meta), started_at_ms,
+                              std::move(snapshot.segments), std::move(snapshot.origins)};
+  TRY(shell_.save_transcript_note(notes::NoteKind::Live, note));
+  // The note is safe; a recording that could not be linked is left to the offline shell.
+  if (snapshot.recording_id) (void)link_recording(*snapshot.recording_id, note.id);
+  return {};
+}
+
+Result<> RecordingNotes::link_recording(const std::string& recording_id,
+                                        const std::string& note_id) {
+  const Path dir = recordings_.spool_root() / recording_id;
+  const auto manifest = TRY(load_recording(dir)).manifest;
+  if (manifest.recording_id != recording_id) return fail("recording or owner changed");
+  TRY(attach_note_to_recording(dir, manifest, note_id));
+  if (recordings_.is_recording_open(recording_id)) return {};
+
+  if (pipeline::recovered_journal_exists(dir)) {
+    TRY(pipeline::mark_journal_in_note(dir).map_error(io_error_text));
+    (void)settle_journal(dir);
+  } else {
+    recordings_.mark_recording_noted(recording_id);
+  }
+  transfer_gaps(dir);
+  return {};
+}
+
+Result<> RecordingNotes::deliver_restored_segment(const Path& dir, std::string_view chunk_name,
+                                                  const TranscriptSegment& segment) {
+  const auto turn = turn_.lock_ignoring_poison();
+  const SpooledRecording recording = TRY(load_recording(dir));
+  const std::string& id = recording.manifest.recording_id;
+  const RecoveredSegment entry = to_journal_entry(fmt::format("{}/{}", id, chunk_name), segment);
+
+  bool announce = false;
+  if (recordings_.is_recording_open(id)) {
+    announce = TRY(journal_once(dir, entry).map_error(io_error_text));
+  } else if (recordings_.is_recording_held(id)) {
+    return fail("the recording waits for its note");
+  } else {
+    TRY(merge_into_note(recording, {&entry, 1}));
+  }
+  transcript_.append_restored_segment(id, entry.origin, segment);
+  if (announce) session::emit_live_segment(events_, {.segment = segment, .restored = true});
+  return {};
+}
+
+bool RecordingNotes::merge_recovered_journal(const Path& dir) {
+  const auto turn = turn_.lock_ignoring_poison();
+  return settle_journal(dir).value_or(false);
+}
+
+/// After any failure the journal stays, for the next pass.
+Result<bool> RecordingNotes::settle_journal(const Path& dir) {
+  if (!pipeline::recovered_journal_exists(dir)) return false;
+  const SpooledRecording recording = TRY(load_recording(dir));
+  const pipeline::RecordingManifest& manifest = recording.manifest;
+  if (recordings_.is_recording_open(manifest.recording_id)) return false;
+  const auto journal = TRY(pipeline::read_recovered_segments(dir).map_error(io_error_text));
+
+  if (journal.in_note) {
+    if (!manifest.note_id) return false;
+    std::vector<std::string> origins;
+    for (const RecoveredSegment& entry : journal.segments) origins.push_back(entry.origin);
+    TRY(shell_.with_account_library(manifest.account_key, [&](LibraryStore& store) {
+      return store.record_merged_origins(*manifest.note_id, origins);
+    }));
+  } else if (recordings_.is_recording_held(manifest.recording_id)) {
+    return false;
+  } else if (!journal.segments.empty()) {
+    TRY(merge_into_note(recording, journal.segments));
+  }
+
+  TRY(pipeline::remove_recovered_journal(dir).map_error(io_error_text));
+  if (journal.in_note) recordings_.mark_recording_noted(manifest.recording_id);
+  return !journal.in_note && !journal.segments.empty();
+}
+
+Result<> RecordingNotes::merge_into_note(const SpooledRecording& recording,
+                                         std::span<const RecoveredSegment> entries) {
+  const auto& [dir, manifest] = recording;
+  TRY(shell_.with_account_library(manifest.account_key, [&](LibraryStore& store) {
+    return merge_journal_segments(store, recording.manifest, entries);
+  }));
+  if (manifest.note_id) return {};
+  return attach_note_to_recording(dir, manifest, note_id_of(manifest));
+}
+
+Result<> RecordingNotes::link_offline_note(const SpooledRecording& recording) {
+  const auto turn = turn_.lock_ignoring_poison();
+  return merge_into_note(recording, {});
+}
+
+void RecordingNotes::transfer_audio_gaps(const Path& dir) {
+  const auto turn = turn_.lock_ignoring_poison();
+  transfer_gaps(dir);
+}
+
+void RecordingNotes::transfer_gaps(const Path& dir) {
+  transfer_gaps_to_note(dir, [this](const pipeline::RecordingManifest& manifest) {
+    return add_note_gaps(manifest, manifest.audio_gaps);
+  });
+}
+
+Result<> RecordingNotes::add_note_gaps(const pipeline::RecordingManifest& manifest,
+                                       std::size_t count) {
+  if (!manifest.note_id) return {};
+  TRY(shell_.with_account_library(manifest.account_key, [&](LibraryStore& store) {
+    return store.add_meeting_audio_gaps(*manifest.note_id, static_cast<std::int64_t>(count));
+  }));
+  return {};
+}
+
+}  // namespace dorsk::offline

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "dorsk/pipeline/journal.h"
+#include "frontend/event_bus.h"
+#include "notes/sync_shell.h"
+#include "offline/spool_folders.h"
+#include "session/live_transcript.h"
+#include "session/recordings.h"
+
+namespace dorsk::offline {
+
+/// Keeps the live transcript, the recordings in the spool and their notes in step, so that each
+/// recovered segment is in its note exactly once, whenever the note is saved and wherever the
+/// program is killed. Safe to call from any thread; the operations take turns.
+class RecordingNotes {
+ public:
+  RecordingNotes(notes::SyncShell& shell, session::LiveTranscript& transcript,
+                 session::Recordings& recordings, EventBus events)
+      : shell_(shell),
+        transcript_(transcript),
+        recordings_(recordings),
+        events_(std::move(events)) {}
+
+  /// Saves the live transcript as a note, and links its recording to that note.
+  Result<> save_live_note(std::string id, library::MarkdownMetaInput meta,
+                          std::int64_t started_at_ms);
+
+  /// Hands on the text of one chunk: to the journal and the front end while its session runs,
+  /// afterwards to the note. After a failure the chunk must stay; a second delivery does no harm.
+  Result<> deliver_restored_segment(const Path& dir, std::string_view chunk_name,
+                                    const TranscriptSegment& segment);
+
+  /// Settles and deletes the journal of a recording whose session has ended, unless the session's
+  /// note may still come. True when text went into a note.
+  bool merge_recovered_journal(const Path& dir);
+
+  void transfer_audio_gaps(const Path& dir);
+  /// Gives a recording without a note one, so that its gaps have somewhere to be seen.
+  Result<> link_offline_note(const SpooledRecording& recording);
+  /// Nothing happens without a note.
+  Result<> add_note_gaps(const pipeline::RecordingManifest& manifest, std::size_t count);
+
+ private:
+  Result<> link_recording(const std::string& recording_id, const std::string& note_id);
+  Result<bool> settle_journal(const Path& dir);
+  Result<> merge_into_note(const SpooledRecording& recording,
+                           std::span<const pipeline::RecoveredSegment> entries);
+  void transfer_gaps(const Path& dir);
+
+  notes::SyncShell& shell_;
+  session::LiveTranscript& transcript_;
+  session::Recordings& recordings_;
+  EventBus events_;
+  /// Taken before any lock of the library or the spool. What it protects is on disk and survives
+  /// any interruption, so a panic does not poison it.
+  Guarded<> turn_;
+};
+
+}  // namespace dorsk::offline
