@@ -47,7 +47,9 @@ TEST(EchoCancelledSource, RemovesTheEchoEvenWhenItsReferenceArrivesLate) {
 }
 
 TEST(EchoCancelledSource, KeepsTheVoiceWithoutWaitingForAReference) {
-  const Samples voice = testing::speech("weather");
+  // The noise suppressor takes what it hears first for the room's noise.
+  Samples voice = testing::sine(100, kSpeechRate, 2 * kSpeechRate, 0.001F);
+  std::ranges::copy(testing::speech("weather"), std::back_inserter(voice));
   EXPECT_NEAR(level_db(cancel_echo(voice, {})), level_db(voice), 3);
 }
 
