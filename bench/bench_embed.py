@@ -1,8 +1,7 @@
 """Tokenising beside embedding. Every model of the catalogue is slower than the one used here."""
 
-from measuring import Figure, measure
-
 from assets import embedding
+from measuring import Figure, measure
 
 
 def run(context):

@@ -155,7 +155,9 @@ def write_probe_decoder(target: Path) -> None:
         }""")
     cache = "past_key_values.0.key"
     graph.graph.node[0].input[0] = cache
-    graph.graph.input.append(helper.make_tensor_value_info(cache, TensorProto.FLOAT, [1, "h", 0, "d"]))
+    graph.graph.input.append(
+        helper.make_tensor_value_info(cache, TensorProto.FLOAT, [1, "h", 0, "d"])
+    )
     graph.graph.initializer.append(helper.make_tensor("one", TensorProto.INT64, [1], [1]))
     save(graph, target, format="protobuf")
 

@@ -37,23 +37,6 @@ Processor::Config processing_config() {
   return config;
 }
 
-std::string_view error_text(int code) {
-  switch (code) {
-    case Processor::kCreationFailedError: return "Initialization failed";
-    case Processor::kUnsupportedComponentError: return "Unsupported component";
-    case Processor::kUnsupportedFunctionError: return "Unsupported function";
-    case Processor::kNullPointerError: return "Null pointer";
-    case Processor::kBadParameterError: return "Bad parameter";
-    case Processor::kBadSampleRateError: return "Bad sample rate";
-    case Processor::kBadDataLengthError: return "Invalid data length";
-    case Processor::kBadNumberChannelsError: return "Invalid number of channels";
-    case Processor::kFileError: return "File error";
-    case Processor::kStreamParameterNotSetError: return "Stream parameter not set";
-    case Processor::kNotEnabledError: return "Feature not enabled";
-    default: return "Unspecified error";
-  }
-}
-
 class AecEchoCanceller final : public EchoCanceller {
  public:
   AecEchoCanceller(rtc::scoped_refptr<Processor> processor, std::size_t lead)
@@ -90,11 +73,9 @@ CoreResult<std::unique_ptr<EchoCanceller>> create_echo_canceller() {
   std::call_once(silenced, rtc::LogMessage::SetLogToStderr, false);
 
   auto processor = webrtc::AudioProcessingBuilder().SetConfig(processing_config()).Create();
-  const int code = processor ? processor->Initialize({{kMono, kMono, kMono, kMono}})
-                             : Processor::kNullPointerError;
-  if (code != Processor::kNoError) {
-    return audio_failure("create AEC processor: WebRTC AudioProcessing error: {}",
-                         error_text(code));
+  // The builder gives no reason when it fails.
+  if (!processor) {
+    return audio_failure("create AEC processor: WebRTC AudioProcessing error: Null pointer");
   }
   return std::make_unique<AecEchoCanceller>(std::move(processor), reference_lead());
 }

@@ -11,7 +11,7 @@ TEST(Dedup, ComparesOnlyLettersAndDigitsOfAnyScript) {
 
 TEST(Dedup, SimilarityIsTheEditDistanceOverTheGreaterLength) {
   const std::tuple<NormalizedText, NormalizedText, float> cases[] = {
-      {U"", U"", 1},           {U"word", U"", 0},           {U"word", U"work", 0.75F},
+      {U"", U"", 1},           {U"word", U"", 0},      {U"word", U"work", 0.75F},
       {U"abcd", U"bcda", 0.5}, {U"да", U"дата", 0.5F}, {U"kitten", U"sitting", 4.0F / 7}};
   for (const auto& [a, b, similarity] : cases) {
     EXPECT_FLOAT_EQ(text_similarity(a, b), similarity);

@@ -76,17 +76,16 @@ class CloudEmbedder final : public library::Embedder {
     const auto no_answer = [](const net::HttpError& error) {
       return embedding_failure("cloud embeddings request failed: {}", error.message).error;
     };
-    net::HttpResponse response = TRY(
-        http_
-            .send({.method = "POST",
-                   .url = url_,
-                   .headers = {{"Authorization", "Bearer " + api_key_},
-                               {"Content-Type", "application/json"}},
-                   .body = body.dump(),
-                   .connect_timeout = 15s,
-                   .timeout = 60s,
-                   .stop = stop})
-            .map_error(no_answer));
+    net::HttpResponse response = TRY(http_
+                                         .send({.method = "POST",
+                                                .url = url_,
+                                                .headers = {{"Authorization", "Bearer " + api_key_},
+                                                            {"Content-Type", "application/json"}},
+                                                .body = body.dump(),
+                                                .connect_timeout = 15s,
+                                                .timeout = 60s,
+                                                .stop = stop})
+                                         .map_error(no_answer));
     if (response.status() < 400) return response.read_all().map_error(no_answer);
     // A server may quote the key that it refuses.
     const std::string reason = replace_all(response.read_all().value_or(""), api_key_, "***");

@@ -34,7 +34,8 @@ Result<CacheShape> read_cache_shape(const Path& model_dir) {
   const CacheShape shape{count("num_key_value_heads", heads),
                          count("head_dim", heads > 0 ? count("hidden_size", 0) / heads : 0)};
   if (shape.kv_heads == 0 || shape.head_dim == 0) {
-    return fail("decoder model has a KV cache but config.json lacks num_key_value_heads / head_dim");
+    return fail(
+        "decoder model has a KV cache but config.json lacks num_key_value_heads / head_dim");
   }
   return shape;
 }

@@ -32,7 +32,8 @@ struct Graph {
   static Ort::SessionOptions session_options() {
     Ort::SessionOptions options;
     options.SetGraphOptimizationLevel(ORT_ENABLE_ALL);
-    options.SetIntraOpNumThreads(static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U)));
+    options.SetIntraOpNumThreads(
+        static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U)));
     // Notes are indexed while a meeting may be running; idle threads must leave it their cores.
     options.AddConfigEntry("session.intra_op.allow_spinning", "0");
     return options;
@@ -63,8 +64,8 @@ struct Inputs {
   template <class T>
   void add(const char* name, const std::vector<std::int64_t>& shape, const std::vector<T>& values) {
     names.push_back(name);
-    tensors.push_back(
-        Ort::Value::CreateTensor<T>(Ort::AllocatorWithDefaultOptions(), shape.data(), shape.size()));
+    tensors.push_back(Ort::Value::CreateTensor<T>(Ort::AllocatorWithDefaultOptions(), shape.data(),
+                                                  shape.size()));
     std::ranges::copy(values, tensors.back().GetTensorMutableData<T>());
   }
 

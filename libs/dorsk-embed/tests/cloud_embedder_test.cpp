@@ -15,13 +15,13 @@ struct Service {
       : server([=](const HttpServer::Request&) { return HttpServer::reply(status, body); }) {}
 
   HttpServer server;
-  SharedEmbedder embedder = create_cloud_embedder(
-      {.base_url = server.url("/v1//"), .model = "small", .dim = 2}, "sk-secret", net::HttpClient());
+  SharedEmbedder embedder =
+      create_cloud_embedder({.base_url = server.url("/v1//"), .model = "small", .dim = 2},
+                            "sk-secret", net::HttpClient());
 };
 
 TEST(CloudEmbedder, SendsOneRequestAndOrdersTheUnitVectorsByIndex) {
-  const Service service(
-      200, R"({"data":[{"index":2,"embedding":[3,4.0]},{"embedding":["x",-2]},
+  const Service service(200, R"({"data":[{"index":2,"embedding":[3,4.0]},{"embedding":["x",-2]},
                        {"index":0,"embedding":[0,0]}]})");
   EXPECT_TRUE(must(service.embedder->embed_passages({}, {})).empty());
   const std::string texts[] = {"a", "b", "c"};

@@ -59,8 +59,9 @@ TEST_F(ProbeDecoder, IsPooledAsItsRowSays) {
 }
 
 TEST_F(ProbeDecoder, ReadsOnlyAsManyTokensAsItsConfigurationAllows) {
-  const std::pair<const char*, float> cases[] = {
-      {"256", 256}, {"7.9", 7}, {"8192", 512}, {"1e30", 512}, {"0", 512}, {"\"9\"", 512}, {"}", 512}};
+  const std::pair<const char*, float> cases[] = {{"256", 256},  {"7.9", 7}, {"8192", 512},
+                                                 {"1e30", 512}, {"0", 512}, {"\"9\"", 512},
+                                                 {"}", 512}};
   for (const auto& [limit, tokens] : cases) {
     write("tokenizer_config.json", fmt::format(R"({{"model_max_length":{}}})", limit));
     EXPECT_EQ(query(std::string(600, 'a'))[1] + 1, tokens) << limit;

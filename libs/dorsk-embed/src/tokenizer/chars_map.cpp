@@ -36,7 +36,8 @@ Result<CharsMap> CharsMap::parse(std::string_view bytes) {
 }
 
 /// The models were trained and are published with this reading of the rules, which is not quite
-/// SentencePiece's own: a short grapheme is replaced as a whole by the rule for its shortest prefix.
+/// SentencePiece's own: a short grapheme is replaced as a whole by the rule for its shortest
+/// prefix.
 std::string CharsMap::normalize(std::string_view text) const {
   constexpr std::size_t kLongestWholeGrapheme = 5;
   std::string normalized;

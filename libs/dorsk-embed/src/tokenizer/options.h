@@ -41,7 +41,8 @@ class Options {
   static auto load(const Json& json, std::string_view role, Read read) {
     Options options(json, role);
     auto step = read(options);
-    if (auto checked = options.finish(); step && !checked) return decltype(step)(fail(checked.error()));
+    if (auto checked = options.finish(); step && !checked)
+      return decltype(step)(fail(checked.error()));
     return step;
   }
 

@@ -4,24 +4,21 @@
 namespace dorsk::platform {
 namespace {
 
-template <class Query>
-bool succeeds_in_time(Query query) {
-  const auto clock = system_clock();
-  return query(TimeLimit(*clock, 2s).stop_token());
-}
+constexpr Duration kPatience = 2s;
 
 }  // namespace
 
 bool microphone_permitted(SoundSystem& sound) {
+  const auto clock = system_clock();
+  const TimeLimit limit(*clock, kPatience);
   // Having no microphone is not being denied one.
-  return succeeds_in_time(
-      [&](std::stop_token stop) { return sound.input_devices(stop).has_value(); });
+  return sound.input_devices(limit.stop_token()).has_value();
 }
 
 bool system_audio_permitted(SoundSystem& sound) {
-  return succeeds_in_time([&](std::stop_token stop) {
-    return sound.playback_monitor(stop).value_or(std::nullopt).has_value();
-  });
+  const auto clock = system_clock();
+  const TimeLimit limit(*clock, kPatience);
+  return sound.playback_monitor(limit.stop_token()).value_or(std::nullopt).has_value();
 }
 
 }  // namespace dorsk::platform
