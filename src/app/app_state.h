@@ -13,6 +13,7 @@
 #include "models/local_models.h"
 #include "notes/search.h"
 #include "offline/offline_shell.h"
+#include "providers/cloud_providers.h"
 #include "session/live_sessions.h"
 #include "shell/host_link.h"
 #include "shell/identity_migration.h"
@@ -48,6 +49,11 @@ struct AppState {
 
   models::DownloadPreferences downloads;
   models::LocalModels models;
+  providers::CloudProviders providers{
+      data_dir,
+      {http, net::WebSocketClient(deployment.ca_file), deployment.clock},
+      keychain,
+      account};
 
   notes::SyncShell sync_shell{data_dir, account};
   notes::NoteSearch search{data_dir, sync_shell};

@@ -6,6 +6,7 @@
 #include "commands/file_commands.h"
 #include "commands/library_commands.h"
 #include "commands/model_commands.h"
+#include "commands/provider_commands.h"
 #include "commands/session_commands.h"
 #include "commands/shell_commands.h"
 #include "commands/sync_commands.h"
@@ -19,6 +20,7 @@ commands::CommandTable build_command_table(AppState& state) {
                      [&] { return state.sync_shell.library_db_path(); });
   add_update_commands(table, state.updates, state.host.exit);
   add_model_commands(table, state.models, state.downloads);
+  add_provider_commands(table, state.providers);
   add_session_commands(table, state.sessions);
   add_live_setting_commands(table, state.live_settings);
   add_device_commands(table, *state.sound);

@@ -6,10 +6,12 @@ namespace dorsk::app {
 
 session::SessionHooks session_hooks(AppState& state) {
   return {
-      .choose_engine =
-          [&](const session::LiveOptions& options) -> Result<session::LiveEngineChoice> {
-        if (options.engine == "cloud") return fail("no cloud provider selected");
-        return session::choose_local_engine(state.models);
+      .choose_engine = [&](const session::LiveOptions& options,
+                           const std::stop_token& stop) -> Result<session::LiveEngineChoice> {
+        if (options.engine != "cloud") return session::choose_local_engine(state.models);
+        const providers::CloudChoice cloud = TRY(state.providers.choose_for_live(
+            {options.cloud_provider, options.cloud_model, options.params}));
+        return session::choose_cloud_engine(cloud, state.events, stop);
       },
       .bind_client = [](const session::BindRequest&,
                         std::stop_token) { return fail("psychology_scope_unknown"); },

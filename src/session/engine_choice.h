@@ -5,6 +5,7 @@
 #include "auth/identity.h"
 #include "dorsk/pipeline/window_transcriber.h"
 #include "models/local_models.h"
+#include "providers/cloud_choice.h"
 #include "session/live_options.h"
 #include "session/live_settings.h"
 
@@ -29,9 +30,15 @@ struct LiveEngineChoice {
   /// Whose session it is, if it runs on the managed service. Only such a session keeps its audio
   /// through an outage and saves itself as a note.
   std::optional<auth::AccountIdentity> managed_account;
+  /// Stopped once the session is over, to end a request that would outlast it.
+  std::stop_source give_up;
 };
 
 /// The active model.
 Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models);
+
+/// Its failures go out as `live://error`. `stop` gives up connecting.
+LiveEngineChoice choose_cloud_engine(const providers::CloudChoice& cloud, const EventBus& events,
+                                     const std::stop_token& stop);
 
 }  // namespace dorsk::session

@@ -12,6 +12,7 @@ struct LiveSessions::Running {
   std::optional<LiveMeeting> meeting;
   std::optional<pipeline::RecordingManifest> recording;
   SessionThreads threads;
+  std::stop_source engine_stop;
 
   std::optional<std::string> recording_id() const {
     return recording ? std::optional(recording->recording_id) : std::nullopt;
@@ -62,7 +63,8 @@ Result<LiveStartResult> LiveSessions::start_live_session(const LiveOptions& opti
                                                          Running& running,
                                                          const std::stop_token& stop) {
   const Environment& env = environment_;
-  const LiveEngineChoice choice = TRY(hooks_.choose_engine(options));
+  const LiveEngineChoice choice = TRY(hooks_.choose_engine(options, stop));
+  running.engine_stop = choice.give_up;
   const LiveTranscript::Generation generation = TRY(prepare(options, choice, running, stop));
   LiveSettingsSnapshot settings = TRY(snapshot_settings(env.settings, env.models_dir));
   const std::uint64_t id = ++sessions_begun_;
@@ -131,6 +133,7 @@ Result<> LiveSessions::drain(Running& running) {
                                      if (id) recordings->mark_recording_finished(*id);
                                    });
   transcript_->advance_generation();
+  running.engine_stop.request_stop();
   if (stopped) return *stopped;
   kAppLog.warn("dorsk: session teardown exceeded {}s — detaching (state already cleared)",
                kDrainLimit.count());

@@ -20,7 +20,7 @@ class ClientBinding {
 
 /// What a session needs from other features. Called only during a start or a stop.
 struct SessionHooks {
-  std::function<Result<LiveEngineChoice>(const LiveOptions&)> choose_engine;
+  std::function<Result<LiveEngineChoice>(const LiveOptions&, std::stop_token)> choose_engine;
   std::function<Result<std::unique_ptr<ClientBinding>>(const BindRequest&, std::stop_token)>
       bind_client;
   /// A note of the session that starts will belong to this account, or else to whoever is signed in

@@ -1,0 +1,41 @@
+#include "commands/provider_commands.h"
+
+#include "dorsk/cloud/param_lists.h"
+
+namespace dorsk::commands {
+
+void add_provider_commands(CommandTable& table, providers::CloudProviders& providers) {
+  using providers::EndpointInput;
+  using Text = const std::string&;
+
+  table.quick("list_cloud_providers", {}, [&] { return providers.list_cloud_providers(); });
+  table.quick("set_cloud_key", {"provider", "key"},
+              [&](Text provider, Text key) { providers.keys().set_cloud_key(provider, key); });
+  table.quick("cloud_key_set", {"provider"},
+              [&](Text provider) { return providers.keys().find(provider).has_value(); });
+
+  table.quick("add_cloud_custom_model", {"provider", "modelId", "name"},
+              [&](Text provider, Text id, Text name) {
+                return providers.add_cloud_custom_model(provider, id, name);
+              });
+  table.quick("remove_cloud_custom_model", {"provider", "modelId"},
+              [&](Text provider, Text id) { providers.remove_cloud_custom_model(provider, id); });
+
+  table.quick("add_cloud_endpoint", {"input"},
+              [&](const EndpointInput& input) { return providers.add_cloud_endpoint(input); });
+  table.quick("update_cloud_endpoint", {"id", "input"}, [&](Text id, const EndpointInput& input) {
+    return providers.update_cloud_endpoint(id, input);
+  });
+  table.quick("remove_cloud_endpoint", {"id"},
+              [&](Text id) { providers.remove_cloud_endpoint(id); });
+
+  table.quick("streaming_params", {"provider", "model"}, [&](Text provider, Text model) {
+    return providers.streaming_params(provider, model);
+  });
+  table.quick("batch_params", {"provider", "model"},
+              [&](Text provider, Text /*model*/) { return providers.batch_params(provider); });
+  table.quick("assist_params", {}, [] { return cloud::llm_generation_params(); });
+  table.quick("assist_realtime_params", {}, [] { return cloud::realtime_assist_params(); });
+}
+
+}  // namespace dorsk::commands

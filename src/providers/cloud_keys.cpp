@@ -1,0 +1,71 @@
+#include "providers/cloud_keys.h"
+
+#include "dorsk/base/log.h"
+#include "dorsk/base/settings_file.h"
+#include "dorsk/base/text.h"
+
+namespace dorsk::providers {
+namespace {
+
+constexpr const char* kKeychainItem = "cloud-keys";
+
+}  // namespace
+
+CloudKeys::CloudKeys(std::shared_ptr<platform::Keychain> keychain, Path legacy_file)
+    : keychain_(std::move(keychain)), legacy_file_(std::move(legacy_file)) {
+  const auto state = state_.lock();
+  state->legacy = read_json_setting<KeyMap>(legacy_file_);
+  synchronise(*state);
+}
+
+std::optional<std::string> CloudKeys::find(const std::string& provider) const {
+  const auto state = state_.lock();
+  const auto entry = state->keys.find(provider);
+  if (entry == state->keys.end() || is_blank(entry->second)) return std::nullopt;
+  return entry->second;
+}
+
+void CloudKeys::set_cloud_key(const std::string& provider, std::string_view key) {
+  const auto state = state_.lock();
+  state->unstored[provider] = trim(key);
+  synchronise(*state);
+}
+
+CloudKeys::KeyMap CloudKeys::State::laid_over(KeyMap stored) const {
+  if (legacy) stored.insert(legacy->begin(), legacy->end());
+  for (const auto& [provider, key] : unstored) {
+    stored[provider] = key;
+    if (key.empty()) stored.erase(provider);
+  }
+  return stored;
+}
+
+void CloudKeys::synchronise(State& state) const {
+  state.keys = state.laid_over(state.keys);
+  if (const auto merged = merge_into_keychain(state); !merged) {
+    if (state.legacy || !state.unstored.empty()) {
+      kAppLog.error("dorsk: could not persist cloud keys: {}", merged.error());
+    }
+    return;
+  }
+  state.unstored.clear();
+  if (std::exchange(state.legacy, std::nullopt)) (void)remove_file(legacy_file_);
+}
+
+/// Reads before it writes: the keychain may hold keys that could not be read at the start.
+Result<> CloudKeys::merge_into_keychain(State& state) const {
+  const std::string secret = TRY(keychain_->read(kKeychainItem)).value_or("{}");
+  const KeyMap stored = parse_json_as<KeyMap>(secret).value_or(KeyMap());
+  state.keys = state.laid_over(stored);
+  if (state.keys == stored) return {};
+  return keychain_->write(kKeychainItem, Json(state.keys).dump_pretty());
+}
+
+std::string key_hint(std::string_view key) {
+  key = trim(key);
+  const std::size_t length = char_count(key);
+  return fmt::format("{}…{}", first_chars(key, length > 8 ? 3 : 0),
+                     last_chars(key, length > 4 ? 4 : 0));
+}
+
+}  // namespace dorsk::providers

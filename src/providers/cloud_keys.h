@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+
+#include "dorsk/base/file.h"
+#include "dorsk/base/guarded.h"
+#include "dorsk/platform/keychain.h"
+
+namespace dorsk::providers {
+
+/// The user's API keys by provider id, all in one keychain item. A change that the keychain does
+/// not take is logged, holds for this run, and is stored with the next one that it does take.
+/// Safe to call from any thread.
+class CloudKeys {
+ public:
+  /// Reads the keychain. Keys that an earlier installation left in `legacy_file` move into it.
+  CloudKeys(std::shared_ptr<platform::Keychain> keychain, Path legacy_file);
+
+  /// None when there is no key, or only a blank one.
+  std::optional<std::string> find(const std::string& provider) const;
+
+  /// A blank key removes the provider's.
+  void set_cloud_key(const std::string& provider, std::string_view key);
+
+ private:
+  using KeyMap = std::map<std::string, std::string>;
+
+  struct State {
+    KeyMap keys;
+    std::optional<KeyMap> legacy;  ///< The legacy file's keys, until it is gone.
+    KeyMap unstored;               ///< The user's changes; an empty key is a removal.
+
+    KeyMap laid_over(KeyMap stored) const;
+  };
+
+  void synchronise(State& state) const;
+  Result<> merge_into_keychain(State& state) const;
+
+  std::shared_ptr<platform::Keychain> keychain_;
+  Path legacy_file_;
+  Guarded<State> state_;
+};
+
+/// The only form in which any part of a key is shown.
+std::string key_hint(std::string_view key);
+
+}  // namespace dorsk::providers
