@@ -6,6 +6,7 @@ from support.home import Home
 from support.hub import Hub
 from support.keyring import Keyring
 from support.opener import Opener
+from support.practice import Practice
 from support.sound import SoundServer
 
 
@@ -52,3 +53,8 @@ def account_server(home, keyring):
     with AccountServer() as server:
         home.deployment["apiUrlGlobal"] = server.api
         yield server
+
+
+@pytest.fixture
+def practice(home, keyring, account_server):
+    return Practice(home, keyring, account_server)

@@ -14,6 +14,8 @@
 #include "notes/search.h"
 #include "offline/offline_shell.h"
 #include "providers/cloud_providers.h"
+#include "psychology/draft_decisions.h"
+#include "psychology/session_bindings.h"
 #include "session/live_sessions.h"
 #include "shell/host_link.h"
 #include "shell/identity_migration.h"
@@ -59,6 +61,11 @@ struct AppState {
   notes::NoteSearch search{data_dir, sync_shell};
   notes::EmbeddingBackfill backfill{sync_shell.library()};
   sync::LibrarySync library_sync{sync_shell, backfill, account, deployment.clock, events};
+
+  psychology::PendingDrafts drafts{
+      {data_dir / "psychology-drafts", keychain}, *account, deployment.clock, events};
+  psychology::DraftDecisions draft_decisions{drafts, *account};
+  psychology::SessionBindings client_bindings{drafts, *account};
 
   session::LiveSettings live_settings;
   session::LiveSessions sessions;

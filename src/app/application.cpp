@@ -22,6 +22,7 @@ Application::~Application() {
   stop_commands();
   dispatcher_.drain();
   (void)catch_panic([&] { return state_->sessions.end_live_session(); });
+  (void)catch_panic([&] { return state_->drafts.sweep(); });
   state_->library_sync.stop();
   if (state_->updates.install_at_exit()) state_->host.exit.request_restart();
   state_->events.disconnect();

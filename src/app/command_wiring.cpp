@@ -7,12 +7,27 @@
 #include "commands/library_commands.h"
 #include "commands/model_commands.h"
 #include "commands/provider_commands.h"
+#include "commands/psychology_commands.h"
 #include "commands/session_commands.h"
 #include "commands/shell_commands.h"
 #include "commands/sync_commands.h"
 #include "commands/update_commands.h"
 
 namespace dorsk::app {
+namespace {
+
+/// Everything that an account owns on this machine.
+std::vector<auth::LocalDataPurge> local_data_purges(AppState& state) {
+  return {
+      [&](const std::string& key) { return state.library_sync.forget_deleted_account(key); },
+      [&](const std::string& key) {
+        return offline::purge_account_recordings(state.sessions.recordings().spool_root(), key);
+      },
+      [&](const std::string& key) { return state.drafts.purge_account_drafts(key).has_value(); },
+  };
+}
+
+}  // namespace
 
 commands::CommandTable build_command_table(AppState& state) {
   commands::CommandTable table;
@@ -26,12 +41,8 @@ commands::CommandTable build_command_table(AppState& state) {
   add_device_commands(table, *state.sound);
   add_file_commands(table, state.files);
   add_sign_in_commands(table, *state.account, state.browser_login);
-  add_account_commands(
-      table, *state.account, state.browser_login, state.account_status,
-      {[&](const std::string& key) { return state.library_sync.forget_deleted_account(key); },
-       [&](const std::string& key) {
-         return offline::purge_account_recordings(state.sessions.recordings().spool_root(), key);
-       }});
+  add_account_commands(table, *state.account, state.browser_login, state.account_status,
+                       local_data_purges(state));
   add_server_settings_commands(table, *state.account, state.flags);
   add_export_commands(table, state.sessions.transcript(), state.files);
   add_save_command(table, state.sync_shell, state.sessions.transcript(), state.recording_notes,
@@ -39,6 +50,8 @@ commands::CommandTable build_command_table(AppState& state) {
   add_note_commands(table, state.sync_shell);
   add_search_commands(table, state.search);
   add_sync_commands(table, state.library_sync);
+  add_practice_commands(table, *state.account);
+  add_draft_commands(table, state.client_bindings, state.drafts, state.draft_decisions);
   return table;
 }
 

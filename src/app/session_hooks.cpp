@@ -13,8 +13,8 @@ session::SessionHooks session_hooks(AppState& state) {
             {options.cloud_provider, options.cloud_model, options.params}));
         return session::choose_cloud_engine(cloud, state.events, stop);
       },
-      .bind_client = [](const session::BindRequest&,
-                        std::stop_token) { return fail("psychology_scope_unknown"); },
+      .bind_client = [&](const session::BindRequest& request,
+                         const std::stop_token&) { return state.client_bindings.bind(request); },
       .set_note_owner =
           [&](const std::optional<auth::AccountIdentity>& managed_account) {
             state.sync_shell.set_note_owner(

@@ -39,6 +39,7 @@ Result<std::unique_ptr<AppState>> app_setup(Deployment deployment, shell::HostLi
                                           std::move(identity), std::move(events));
   TRY(state->sync_shell.switch_library(state->account->current_account_identity()));
   start_library_work(*state);
+  state->drafts.start();
   return state;
 }
 

@@ -1,0 +1,167 @@
+#include "psychology/pending_drafts.h"
+
+#include "psychology/vocabulary.h"
+
+namespace dorsk::psychology {
+namespace {
+
+const char* fault_code(DraftFault fault) {
+  return fault == DraftFault::Damaged ? kDraftCorrupt : kDraftMissing;
+}
+
+Json describe(const DraftBody& draft) {
+  return Json::object(
+      {{"draftId", draft.draft_id}, {"clientCardId", draft.binding.client_card_id}});
+}
+
+}  // namespace
+
+Result<std::string> current_draft_scope(const auth::Account& account) {
+  const auto identity = account.current_account_identity();
+  if (!identity) return fail(kScopeUnknown);
+  return account_key(*identity);
+}
+
+PendingDrafts::PendingDrafts(DraftStore store, const auth::Account& account,
+                             std::shared_ptr<const Clock> clock, EventBus events)
+    : store_(std::move(store), kStatePoisoned),
+      account_(account),
+      clock_(std::move(clock)),
+      events_(std::move(events)) {}
+
+void PendingDrafts::start() {
+  (void)sweep();
+  timer_ = Thread("draft-expiry", std::bind_front(&PendingDrafts::delete_drafts_on_time, this));
+}
+
+Result<> PendingDrafts::sweep() {
+  TRY(live_drafts());
+  return {};
+}
+
+Result<std::vector<DraftBody>> PendingDrafts::live_drafts() {
+  const auto store = store_.lock();
+  std::vector<DraftBody> live;
+  const auto ids = store->ids();
+  if (!ids || ids->empty()) return live;
+  const auto key = TRY(store->load_key());
+  if (!key) return live;
+
+  for (const std::string& id : *ids) {
+    auto draft = store->read(*key, id);
+    if (draft && !has_expired(*draft)) {
+      live.push_back(std::move(*draft));
+    } else if (draft || draft.error() == DraftFault::Damaged) {
+      (void)store->remove(id);
+    }
+  }
+  return live;
+}
+
+bool PendingDrafts::has_expired(const DraftBody& draft) const {
+  return clock_->unix_millis() >= draft.expires_at_ms();
+}
+
+void PendingDrafts::delete_drafts_on_time(const std::stop_token& stop) {
+  while (!stop.stop_requested()) {
+    // Armed before the sweep, so that a change during it cuts the sleep short.
+    std::stop_source wake;
+    wake_timer_.set(wake);
+    const std::stop_callback wake_at_exit(stop, [&] { wake.request_stop(); });
+
+    std::int64_t next_ms = clock_->unix_millis() + kDraftLifetime.count();
+    for (const DraftBody& draft : live_drafts().value_or(std::vector<DraftBody>())) {
+      next_ms = std::min(next_ms, draft.expires_at_ms());
+    }
+    const std::int64_t wait_ms = std::max<std::int64_t>(next_ms - clock_->unix_millis(), 0);
+    clock_->sleep_for(wait_ms * 1ms, wake.get_token());
+  }
+}
+
+Result<> PendingDrafts::seal(DraftBody draft) {
+  if (TRY(current_draft_scope(account_)) != draft.binding.account_key) return fail(kScopeMismatch);
+  if (!is_valid_id(draft.draft_id)) return fail(kBadId);
+  TRY(write_or_replace(draft));
+  events_.emit_to_frontend("psychology://pending",
+                           describe(draft).set("expiresAtMs", draft.expires_at_ms()));
+  schedule_pending_drafts_refresh();
+  return sweep();
+}
+
+Result<> PendingDrafts::write_or_replace(DraftBody& draft) {
+  const auto store = store_.lock();
+  const SealingKey key = TRY(store->load_or_create_key());
+  draft.created_at_ms = clock_->unix_millis();
+  // An earlier file that does not open must not cost the new transcript.
+  if (const auto earlier = store->read(key, draft.draft_id)) {
+    if (earlier->binding != draft.binding) return fail(kScopeMismatch);
+    if (!earlier->has_id(draft.draft_id)) return fail(kDraftCorrupt);
+    draft.created_at_ms = earlier->created_at_ms;
+  }
+  if (!has_expired(draft)) return store->write(key, draft);
+  (void)store->remove(draft.draft_id);
+  return fail(kDraftExpired);
+}
+
+Result<Json> PendingDrafts::psychology_pending_list() {
+  TRY(store_.lock()->load_or_create_key());
+  std::vector<DraftBody> drafts = TRY(live_drafts());
+  schedule_pending_drafts_refresh();
+  const std::string scope = TRY(current_draft_scope(account_));
+
+  std::ranges::stable_sort(drafts, {}, &DraftBody::created_at_ms);
+  Json rows = Json::array();
+  for (const DraftBody& draft : drafts) {
+    if (draft.binding.account_key != scope) continue;
+    rows.push_back(describe(draft)
+                       .set("createdAtMs", draft.created_at_ms)
+                       .set("expiresAtMs", draft.expires_at_ms()));
+  }
+  return rows;
+}
+
+Result<Json> PendingDrafts::psychology_pending_open(const std::string& id) {
+  const DraftBody draft = TRY(open_draft_in_scope(id));
+  return describe(draft)
+      .set("expiresAtMs", draft.expires_at_ms())
+      .set("putSessionBody", session_body_from_draft(draft));
+}
+
+Result<DraftBody> PendingDrafts::open_draft_in_scope(const std::string& id) {
+  if (!is_valid_id(id)) return fail(kBadId);
+  const auto store = store_.lock();
+  const SealingKey key = TRY(store->load_or_create_key());
+  DraftBody draft = TRY(store->read(key, id).map_error(fault_code));
+  if (!draft.has_id(id)) return fail(kDraftCorrupt);
+  if (TRY(current_draft_scope(account_)) != draft.binding.account_key ||
+      !from_json<auth::Region>(draft.binding.region_id)) {
+    return fail(kScopeMismatch);
+  }
+  if (!has_expired(draft)) return draft;
+  (void)store->remove(id);
+  return fail(kDraftExpired);
+}
+
+Result<> PendingDrafts::remove_decided(const DraftBody& draft) {
+  const auto store = store_.lock();
+  if (const auto key = store->load_key().value_or(std::nullopt)) {
+    const auto current = store->read(*key, draft.draft_id);
+    if (current && current->segments != draft.segments) return {};
+  }
+  return store->remove(draft.draft_id);
+}
+
+Result<> PendingDrafts::purge_account_drafts(const std::string& account_key) {
+  const auto store = store_.lock();
+  const auto key = TRY(store->load_key());
+  if (!key) return {};
+  const auto ids = store->ids();
+  if (!ids) return fail("psychology_draft_purge_failed");
+  for (const std::string& id : *ids) {
+    const auto draft = store->read(*key, id);
+    if (draft && draft->binding.account_key == account_key) TRY(store->remove(id));
+  }
+  return {};
+}
+
+}  // namespace dorsk::psychology

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "auth/account.h"
+#include "dorsk/base/thread.h"
+#include "frontend/event_bus.h"
+#include "psychology/draft_store.h"
+
+namespace dorsk::psychology {
+
+/// The signed-in account's key, or "psychology_scope_unknown".
+Result<std::string> current_draft_scope(const auth::Account& account);
+
+/// The drafts that wait for a decision. An account sees only its own; those of every account are
+/// deleted once they have expired or are damaged. Calls block. Safe to call from any thread.
+class PendingDrafts {
+ public:
+  PendingDrafts(DraftStore store, const auth::Account& account, std::shared_ptr<const Clock> clock,
+                EventBus events);
+
+  /// Sweeps, and from then on deletes each draft when its time is up.
+  void start();
+  /// Deletes what has expired or is damaged. Without drafts it leaves the keychain alone.
+  Result<> sweep();
+
+  /// Writes the draft and announces it. An earlier draft of the same meeting is replaced and
+  /// passes on its creation time; otherwise that is now.
+  Result<> seal(DraftBody draft);
+
+  /// `[{draftId, clientCardId, createdAtMs, expiresAtMs}]`, oldest first.
+  Result<Json> psychology_pending_list();
+  /// `{draftId, clientCardId, expiresAtMs, putSessionBody}`.
+  Result<Json> psychology_pending_open(const std::string& id);
+
+  /// The draft, if it is the signed-in account's, sound and still live.
+  Result<DraftBody> open_draft_in_scope(const std::string& id);
+  /// Keeps the file if the meeting has been sealed again since `draft` was opened.
+  Result<> remove_decided(const DraftBody& draft);
+  /// A draft that cannot be read stays, since nobody can tell whose it is.
+  Result<> purge_account_drafts(const std::string& account_key);
+
+ private:
+  /// Sweeps, and gives what is left.
+  Result<std::vector<DraftBody>> live_drafts();
+  bool has_expired(const DraftBody& draft) const;
+  Result<> write_or_replace(DraftBody& draft);
+
+  void delete_drafts_on_time(const std::stop_token& stop);
+  void schedule_pending_drafts_refresh() { wake_timer_.get().request_stop(); }
+
+  /// Its lock keeps a sweep from deleting a file that was replaced after it was judged, and two
+  /// callers from each making a key.
+  Guarded<DraftStore> store_;
+  const auth::Account& account_;
+  std::shared_ptr<const Clock> clock_;
+  EventBus events_;
+  Guarded<std::stop_source> wake_timer_;
+  Thread timer_;
+};
+
+}  // namespace dorsk::psychology
