@@ -1,0 +1,102 @@
+#include "dorsk/library/search.h"
+
+#include "dorsk/library/indexing.h"
+#include "fixture.h"
+
+namespace dorsk::library {
+namespace {
+
+class SearchTest : public LibraryFixture {
+ protected:
+  template <class Hit>
+  static std::string ids(const std::vector<Hit>& hits) {
+    std::string all;
+    for (const Hit& hit : hits) all += hit.meeting_id;
+    return all;
+  }
+
+  EmbeddedQuery index_and_embed(std::string_view query) {
+    must(reindex_library(library, std::make_shared<CompassEmbedder>(), {}));
+    return must(embed_search_query(*store.embedder(), query, {}));
+  }
+};
+
+TEST_F(SearchTest, QueriesAreTakenLiterally) {
+  save("a", {"мы долго обсуждали бюджет на следующий год", "бюджет"});
+  save("b", {"growth was 0% in May", R"(he said "never" AND left)"});
+  save("c", {"growth was 10 in May", "a_b or c\\d", "NEAR(x) text:this*"});
+  save("d", {"obsolete"});
+  save("d", {"axb in May"});
+  const std::pair<std::string, std::string> cases[] = {
+      {"БЮДЖЕТ", "a"},    {"год\u3000бюджет", "a"},  {"бюджет growth", ""},
+      {"0%", "b"},        {"_", "c"},                {"\\", "c"},
+      {"\"never\"", "b"}, {"\"nev", "b"},            {"said AND left", "b"},
+      {"said NOT", ""},   {"growth OR бюджет", ""},  {"NEAR(x)", "c"},
+      {"text:this*", "c"}, {"gro*", ""},             {"IN may", "dcb"},
+      {"obsolete", ""},   {" \n", ""},               {std::string("said\0left", 9), "b"},
+      {std::string(1, '\0'), ""},
+  };
+  for (const auto& [query, expected] : cases) {
+    EXPECT_EQ(ids(must(keyword_search(store, query, 50))), expected) << query;
+  }
+}
+
+TEST_F(SearchTest, ANoteIsFoundOnceByItsBestSegment) {
+  const std::string padding(200, 'x');
+  save("a", {"ok, a budget " + padding, "the budget", "ok"});
+  save("b", {"ok, one more budget talk"});
+  save("c", {"other", "words", "that", "make", "it", "rare"});
+
+  const auto ranked = must(keyword_search(store, "budget", 50));
+  EXPECT_EQ(ids(ranked), "ab");
+  EXPECT_EQ(ranked[0].snippet, "the «budget»");
+  EXPECT_LT(ranked[0].score, ranked[1].score);
+  EXPECT_EQ(ids(must(keyword_search(store, "budget", 1))), "a");
+  EXPECT_EQ(ids(must(keyword_search(store, "budget", 0))), "");
+
+  const auto scanned = must(keyword_search(store, "ok", 50));
+  EXPECT_EQ(ids(scanned), "ba");
+  EXPECT_EQ(scanned[1].snippet, "ok, a budget " + padding.substr(0, 107) + "…");
+
+  const auto segments = must(segment_search(store, "budget", 30));
+  EXPECT_EQ(ids(segments), "aba");
+  EXPECT_EQ(segments[0].start_ms, 1000);
+  EXPECT_EQ(ids(must(segment_search(store, "ok", 2))), "ba");
+}
+
+TEST_F(SearchTest, MeaningRanksNotesByTheirBestChunk) {
+  const std::string padding(500, 'x');
+  save("a", {"north east " + padding});
+  save("b", {"north east east " + padding, "north, yes, north"});
+  save("c", {"east"});
+  save("d", {"south"});
+  save("e", {"north"});
+  const EmbeddedQuery north = index_and_embed(" north ");
+  execute("UPDATE chunk SET embedding = embedding || zeroblob(4) WHERE meeting_id = 'e';"
+          "UPDATE chunk SET embedding = CAST(embedding AS BLOB)");
+
+  const auto hits = must(semantic_search(store, north, 50));
+  EXPECT_EQ(ids(hits), "ba");
+  EXPECT_EQ(hits[0].snippet, "north, yes, north");
+  EXPECT_FLOAT_EQ(hits[1].score, std::sqrt(0.5F));
+  EXPECT_EQ(ids(must(semantic_search(store, north, 1))), "b");
+  EXPECT_EQ(ids(must(semantic_search(store, {"another model", north.vector}, 50))), "");
+}
+
+TEST_F(SearchTest, HybridAddsReciprocalRanks) {
+  save("d", {"north plan"});
+  save("c", {"a longer plan"});
+  save("b", {"north east"});
+  save("a", {"north east east"});
+  const EmbeddedQuery north = index_and_embed("north");
+
+  const auto hits = must(hybrid_search(store, "plan", north, 3));
+  EXPECT_EQ(ids(hits), "dbc");
+  EXPECT_DOUBLE_EQ(hits[0].score, 2.0 / 60);
+  EXPECT_EQ(hits[0].snippet, "north «plan»");
+  EXPECT_DOUBLE_EQ(hits[1].score, 1.0 / 61);
+  EXPECT_DOUBLE_EQ(hits[2].score, 1.0 / 61);
+}
+
+}  // namespace
+}  // namespace dorsk::library
