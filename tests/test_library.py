@@ -3,7 +3,7 @@ import json
 import sqlite3
 from urllib.parse import unquote
 
-from assets.speech import compose
+from assets.speech import compose, recording
 from support.waiting import wait_until
 
 OPTIONS = {"timestamps": True, "accurate": False, "prompt": ""}
@@ -92,7 +92,7 @@ def test_a_kill_in_the_middle_of_a_save_leaves_each_note_whole_or_absent(home):
 def test_a_damaged_library_is_reported_and_left_alone(home):
     path = home.write("library.db", "not a database, but perhaps all that is left " * 100)
     before = path.read_bytes()
-    run = home.run("transcribe", "any.wav")
+    run = home.run("transcribe", recording("jfk"))
     assert run.returncode != 0
     assert "library database error: file is not a database" in run.stderr
     assert path.read_bytes() == before

@@ -23,7 +23,10 @@ void start_library_work(AppState& state) {
     state.library_sync.request_pass();
   });
   state.backfill.start();
-  state.library_sync.start([&] { state.files.forget_transcript(); });
+  state.library_sync.start([&] {
+    state.sessions.transcript().forget_if_released();
+    state.files.forget_transcript();
+  });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "session/live_sessions.h"
 
 #include "dorsk/base/log.h"
+#include "dorsk/base/scope.h"
 #include "session/events.h"
 #include "session/live_pipeline.h"
 
@@ -55,6 +56,7 @@ Result<LiveStartResult> LiveSessions::start_session(const LiveOptions& options,
   } else {
     (void)drain(*running);
     if (running->binding) transcript_->take_confidential();
+    transcript_->release();
   }
   return started;
 }
@@ -114,6 +116,7 @@ Result<> LiveSessions::end_live_session() {
   const std::unique_ptr<Running> running = std::move(*lifecycle);
   if (!running) return {};
 
+  const ScopeExit release_transcript([this] { transcript_->release(); });
   return catch_task_panic("session stop task failed", [&] {
     current_.set(std::nullopt);
     Result<> stopped = drain(*running);

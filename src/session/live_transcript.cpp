@@ -9,9 +9,17 @@ namespace dorsk::session {
 LiveTranscript::Generation LiveTranscript::begin(std::optional<std::string> recording_id,
                                                  bool confidential) {
   const auto state = state_.lock_ignoring_poison();
+  state->in_use = true;
   state->confidential = confidential;
   state->content = {.recording_id = std::move(recording_id)};
   return ++state->generation;
+}
+
+void LiveTranscript::release() { state_.lock_ignoring_poison()->in_use = false; }
+
+void LiveTranscript::forget_if_released() {
+  const auto state = state_.lock_ignoring_poison();
+  if (!state->in_use) state->content = {};
 }
 
 void LiveTranscript::advance_generation() { ++state_.lock_ignoring_poison()->generation; }

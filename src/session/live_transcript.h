@@ -23,6 +23,10 @@ class LiveTranscript {
   /// Empties the transcript for a new session. A confidential one, of a session bound to a
   /// psychology client, can only be had through `take_confidential`.
   Generation begin(std::optional<std::string> recording_id, bool confidential);
+  /// The session is over, and has saved or sealed whatever it was going to.
+  void release();
+  /// Empties the transcript, unless a session still needs it.
+  void forget_if_released();
   /// From now on the session's pipelines are not heard.
   void advance_generation();
   bool is_current(Generation generation) const;
@@ -44,6 +48,7 @@ class LiveTranscript {
  private:
   struct State {
     Generation generation = 0;
+    bool in_use = false;
     bool confidential = false;
     TranscriptSnapshot content;
   };

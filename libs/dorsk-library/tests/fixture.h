@@ -9,10 +9,10 @@
 
 namespace dorsk::library {
 
-using testing::error_of;
-using testing::must;
 using ::testing::ElementsAre;
+using testing::error_of;
 using ::testing::IsEmpty;
+using testing::must;
 using ::testing::StartsWith;
 
 inline TranscriptSegment spoken(std::string text, Duration start = {}) {

@@ -27,8 +27,11 @@ class IndexingTest : public LibraryFixture {
 TEST(Chunks, HoldUpTo512CharactersAndNeverSplitASegment) {
   using Sizes = std::vector<std::size_t>;
   const std::pair<Sizes, Sizes> cases[] = {
-      {{300, 200, 100}, {501, 100}}, {{255, 0, 256}, {512}}, {{256, 256}, {256, 256}},
-      {{700, 1}, {700, 1}},          {{0}, {}},
+      {{300, 200, 100}, {501, 100}},
+      {{255, 0, 256}, {512}},
+      {{256, 256}, {256, 256}},
+      {{700, 1}, {700, 1}},
+      {{0}, {}},
   };
   for (const auto& [given, expected] : cases) {
     std::vector<std::string> texts;

@@ -35,13 +35,16 @@ TEST_F(SchemaTest, NotesFromBeforeSyncWaitToBePushed) {
 
 TEST_F(SchemaTest, NotesThatTheServerKnowsAreFetchedAgain) {
   create_version(3);
-  must(db.execute_batch("INSERT INTO sync_note (meeting_id, dirty, generation, server_revision) "
-                        "VALUES ('a', 0, 1, 7), ('b', 0, 1, NULL)"));
+  must(
+      db.execute_batch("INSERT INTO sync_note (meeting_id, dirty, generation, server_revision) "
+                       "VALUES ('a', 0, 1, 7), ('b', 0, 1, NULL)"));
   const LibraryStore store = must(LibraryStore::open(path));
   EXPECT_EQ(version(), 5);
   EXPECT_THAT(must(refetch_notes(store, 20)), ElementsAre("a"));
-  EXPECT_EQ(must(store.load_meeting("a"))->meeting,
-            (Meeting{.id = "a", .title = "Old", .started_at_ms = 1, .duration_ms = 2, .segment_count = 1}));
+  EXPECT_EQ(
+      must(store.load_meeting("a"))->meeting,
+      (Meeting{
+          .id = "a", .title = "Old", .started_at_ms = 1, .duration_ms = 2, .segment_count = 1}));
 }
 
 TEST_F(SchemaTest, AFailingStepLeavesTheFileAsItWas) {

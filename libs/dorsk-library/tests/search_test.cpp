@@ -28,12 +28,24 @@ TEST_F(SearchTest, QueriesAreTakenLiterally) {
   save("d", {"obsolete"});
   save("d", {"axb in May"});
   const std::pair<std::string, std::string> cases[] = {
-      {"БЮДЖЕТ", "a"},    {"год\u3000бюджет", "a"},  {"бюджет growth", ""},
-      {"0%", "b"},        {"_", "c"},                {"\\", "c"},
-      {"\"never\"", "b"}, {"\"nev", "b"},            {"said AND left", "b"},
-      {"said NOT", ""},   {"growth OR бюджет", ""},  {"NEAR(x)", "c"},
-      {"text:this*", "c"}, {"gro*", ""},             {"IN may", "dcb"},
-      {"obsolete", ""},   {" \n", ""},               {std::string("said\0left", 9), "b"},
+      {"БЮДЖЕТ", "a"},
+      {"год\u3000бюджет", "a"},
+      {"бюджет growth", ""},
+      {"0%", "b"},
+      {"_", "c"},
+      {"\\", "c"},
+      {"\"never\"", "b"},
+      {"\"nev", "b"},
+      {"said AND left", "b"},
+      {"said NOT", ""},
+      {"growth OR бюджет", ""},
+      {"NEAR(x)", "c"},
+      {"text:this*", "c"},
+      {"gro*", ""},
+      {"IN may", "dcb"},
+      {"obsolete", ""},
+      {" \n", ""},
+      {std::string("said\0left", 9), "b"},
       {std::string(1, '\0'), ""},
   };
   for (const auto& [query, expected] : cases) {
@@ -72,8 +84,7 @@ TEST_F(SearchTest, MeaningRanksNotesByTheirBestChunk) {
   save("d", {"south"});
   save("e", {"north"});
   const EmbeddedQuery north = index_and_embed(" north ");
-  execute("UPDATE chunk SET embedding = embedding || zeroblob(4) WHERE meeting_id = 'e';"
-          "UPDATE chunk SET embedding = CAST(embedding AS BLOB)");
+  execute("UPDATE chunk SET embedding = x'0000803F0000000000000000' WHERE meeting_id = 'e'");
 
   const auto hits = must(semantic_search(store, north, 50));
   EXPECT_EQ(ids(hits), "ba");

@@ -63,16 +63,19 @@ TEST_F(StoreTest, SummaryFieldsBelongToTheirSummary) {
     std::optional<SummaryFields> fields;
     std::string expected;
   } steps[] = {
-      {" one ", fields, "one " + stored}, {"one", SummaryFields(), "one " + stored},
-      {"two", std::nullopt, "two -"},     {"two", fields, "two " + stored},
+      {" one ", fields, "one " + stored},
+      {"one", SummaryFields(), "one " + stored},
+      {"two", std::nullopt, "two -"},
+      {"two", fields, "two " + stored},
       {"\n", fields, "- -"},
   };
   save("n", {});
   execute("UPDATE sync_note SET needs_embed = 0");
   for (const auto& step : steps) {
     EXPECT_TRUE(must(store.set_summary("n", step.summary, step.fields)));
-    EXPECT_THAT(column("SELECT ifnull(summary, '-') || ' ' || ifnull(summary_fields, '-') FROM meeting"),
-                ElementsAre(step.expected));
+    EXPECT_THAT(
+        column("SELECT ifnull(summary, '-') || ' ' || ifnull(summary_fields, '-') FROM meeting"),
+        ElementsAre(step.expected));
   }
   EXPECT_FALSE(must(store.set_summary("other", "one", fields)));
   EXPECT_THAT(column("SELECT meeting_id || generation || needs_embed FROM sync_note"),
@@ -92,8 +95,8 @@ TEST_F(StoreTest, ListsNewestFirstWithTheOpeningWords) {
 }
 
 TEST_F(StoreTest, ValuesOfTheWrongTypeAreErrors) {
-  for (const char* damage : {"UPDATE meeting SET summary_fields = '{\"a\":1}'",
-                             "UPDATE segment SET speaker = 'Ann'"}) {
+  for (const char* damage :
+       {"UPDATE meeting SET summary_fields = '{\"a\":1}'", "UPDATE segment SET speaker = 'Ann'"}) {
     save("n", {"text"});
     execute(damage);
     EXPECT_EQ(error_of(store.load_meeting("n")).kind, LibraryError::Kind::Database) << damage;
