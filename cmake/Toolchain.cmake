@@ -3,7 +3,7 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 set(CMAKE_CXX_COMPILER_LAUNCHER ccache)
 
-set(TALLOWICK_SANITIZER "" CACHE STRING "address (with undefined behaviour), thread, or empty")
+set(TALLOWICK_SANITIZER "" CACHE STRING "address (with undefined behaviour), thread, fuzz, or empty")
 
 # Line tables are enough for stack traces and profiles, and cost little to compile.
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -g1)
@@ -15,6 +15,8 @@ if(TALLOWICK_SANITIZER STREQUAL "address")
   set(sanitize -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 elseif(TALLOWICK_SANITIZER STREQUAL "thread")
   set(sanitize -fsanitize=thread)
+elseif(TALLOWICK_SANITIZER STREQUAL "fuzz")
+  set(sanitize -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -Wno-error)
 endif()
 if(sanitize)
   add_compile_options(-O1 -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS ${sanitize})
