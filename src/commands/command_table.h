@@ -69,8 +69,8 @@ class ArgumentReader {
 }  // namespace detail
 
 template <class T>
-Answer to_answer(T value) {
-  return Json(std::move(value));
+Answer to_answer(const T& value) {
+  return Json(value);
 }
 
 template <class T, class E>
@@ -110,7 +110,7 @@ class CommandTable {
  private:
   template <class Handler>
   static auto adapt(const Keys<Handler>& keys, Handler handler) {
-    return [keys, handler](CommandRequest& request, const std::stop_token& stop) -> Answer {
+    return [keys, handler = std::move(handler)](CommandRequest& request, const std::stop_token& stop) -> Answer {
       typename detail::Signature<Handler>::Values values;
       detail::ArgumentReader reader(request, keys, stop);
       std::apply([&](auto&... value) { (reader.read(value), ...); }, values);

@@ -19,7 +19,7 @@ Dispatcher::~Dispatcher() {
   drain();
 }
 
-void Dispatcher::invoke_handler(CommandRequest request, Resolver resolver) {
+void Dispatcher::invoke_handler(CommandRequest request, const Resolver& resolver) {
   if (!calls_.send({std::move(request), resolver})) resolver(fail("the application is exiting"));
 }
 

@@ -14,7 +14,7 @@ class Dispatcher {
   ~Dispatcher();
 
   /// Returns at once. Every request is answered exactly once, whatever its handler does.
-  void invoke_handler(CommandRequest request, Resolver resolver);
+  void invoke_handler(CommandRequest request, const Resolver& resolver);
 
   /// Asks the running and the waiting commands to give up.
   void request_stop() { tasks_.request_stop(); }

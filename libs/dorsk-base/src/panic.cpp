@@ -28,7 +28,7 @@ void panic(const std::string& message, SourceLocation where) { throw Panic(messa
 
 std::string log_panic(SourceLocation caught_at) {
   SourceLocation where = caught_at;
-  std::string message = "<panic payload was not text>";
+  std::string message;
   try {
     throw;
   } catch (const Panic& thrown) {
@@ -37,6 +37,7 @@ std::string log_panic(SourceLocation caught_at) {
   } catch (const std::exception& thrown) {
     message = thrown.what();
   } catch (...) {
+    message = "<panic payload was not text>";
   }
   kLog.error("panic at {}:{}: {}", where.file, where.line, message);
   return message;

@@ -11,7 +11,7 @@ struct Thread::Completion {
   std::condition_variable_any changed;
 };
 
-void Thread::start(std::string name, std::function<void(std::stop_token)> body) {
+void Thread::start(const std::string& name, std::function<void(std::stop_token)> body) {
   constexpr std::size_t kLongestName = 15;  // The kernel's limit.
   completion_ = std::make_shared<Completion>();
   thread_ = std::jthread([name = name.substr(0, kLongestName), body = std::move(body),
@@ -50,7 +50,9 @@ TaskGroup::~TaskGroup() {
 
 void TaskGroup::join() {
   // Destroying a batch joins it; its tasks may have spawned more meanwhile.
-  while (!threads_.take().empty()) {
+  for (std::list<Thread> batch;; batch.clear()) {
+    batch.swap(*threads_.lock_ignoring_poison());
+    if (batch.empty()) return;
   }
 }
 

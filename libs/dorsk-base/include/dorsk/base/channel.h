@@ -25,7 +25,7 @@ class Channel {
   }
 
   void close() {
-    auto state = state_.lock();
+    auto state = state_.lock_ignoring_poison();
     state->closed = true;
     changed_.notify_all();
   }

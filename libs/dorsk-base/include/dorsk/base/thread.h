@@ -20,8 +20,8 @@ class Thread {
   /// `body` takes the thread's `std::stop_token` and may be move-only. What it owns is released
   /// before the thread counts as finished.
   template <std::invocable<std::stop_token> Body>
-  Thread(std::string name, Body body) {
-    start(std::move(name), [owned = std::make_shared<Body>(std::move(body))](std::stop_token stop) {
+  Thread(const std::string& name, Body body) {
+    start(name, [owned = std::make_shared<Body>(std::move(body))](std::stop_token stop) {
       (*owned)(std::move(stop));
     });
   }
@@ -37,7 +37,7 @@ class Thread {
 
  private:
   struct Completion;
-  void start(std::string name, std::function<void(std::stop_token)> body);
+  void start(const std::string& name, std::function<void(std::stop_token)> body);
 
   std::shared_ptr<Completion> completion_;
   std::jthread thread_;
@@ -51,8 +51,8 @@ class TaskGroup {
 
   /// A task spawned after `request_stop` still runs, with its token already stopped.
   template <std::invocable<std::stop_token> Body>
-  void spawn(std::string name, Body body) {
-    adopt(Thread(std::move(name), [body = std::move(body), stop = stop_.get_token()](
+  void spawn(const std::string& name, Body body) {
+    adopt(Thread(name, [body = std::move(body), stop = stop_.get_token()](
                                       std::stop_token) mutable { body(stop); }));
   }
 
