@@ -8,12 +8,12 @@
 #include "dorsk/base/file.h"
 
 /// Defines the target: `FUZZ(bytes) { ... }`, where `bytes` is a `std::string_view`.
-#define FUZZ(bytes)                                                                    \
-  static void fuzz_one(std::string_view bytes);                                        \
-  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {  \
-    fuzz_one({reinterpret_cast<const char*>(data), size});                             \
-    return 0;                                                                          \
-  }                                                                                    \
+#define FUZZ(bytes)                                                                   \
+  static void fuzz_one(std::string_view bytes);                                       \
+  extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+    fuzz_one({reinterpret_cast<const char*>(data), size});                            \
+    return 0;                                                                         \
+  }                                                                                   \
   static void fuzz_one(std::string_view bytes)
 
 namespace dorsk::fuzzing {

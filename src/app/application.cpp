@@ -20,9 +20,13 @@ Application::Application(std::unique_ptr<AppState> state)
 
 Application::~Application() {
   stop_commands();
+  // The meeting is secured first: a command that is slow to give up must not hold it until the
+  // system loses patience. One of those commands may have been starting another.
+  const auto end_live_session = [&] { return state_->sessions.end_live_session(); };
+  (void)catch_panic(end_live_session);
   dispatcher_.drain();
-  (void)catch_panic([&] { return state_->sessions.end_live_session(); });
   (void)catch_panic([&] { return state_->drafts.sweep(); });
+  (void)catch_panic(end_live_session);
   state_->library_sync.stop();
   if (state_->updates.install_at_exit()) state_->host.exit.request_restart();
   state_->events.disconnect();

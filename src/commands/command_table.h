@@ -110,7 +110,8 @@ class CommandTable {
  private:
   template <class Handler>
   static auto adapt(const Keys<Handler>& keys, Handler handler) {
-    return [keys, handler = std::move(handler)](CommandRequest& request, const std::stop_token& stop) -> Answer {
+    return [keys, handler = std::move(handler)](CommandRequest& request,
+                                                const std::stop_token& stop) -> Answer {
       typename detail::Signature<Handler>::Values values;
       detail::ArgumentReader reader(request, keys, stop);
       std::apply([&](auto&... value) { (reader.read(value), ...); }, values);

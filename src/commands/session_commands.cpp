@@ -35,6 +35,7 @@ void add_live_setting_commands(CommandTable& table, session::LiveSettings& setti
 }
 
 void add_device_commands(CommandTable& table, platform::SoundSystem& sound) {
+  table.quick("microphone_blocked", {}, [&] { return !platform::microphone_permitted(sound); });
   table.quick("system_audio_id", {}, [] { return session::kSystemAudioId; });
   table.quick("mic_off_id", {}, [] { return session::kMicOffId; });
   table.task("list_input_devices", {},

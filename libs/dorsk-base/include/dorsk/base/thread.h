@@ -52,8 +52,9 @@ class TaskGroup {
   /// A task spawned after `request_stop` still runs, with its token already stopped.
   template <std::invocable<std::stop_token> Body>
   void spawn(const std::string& name, Body body) {
-    adopt(Thread(name, [body = std::move(body), stop = stop_.get_token()](
-                                      std::stop_token) mutable { body(stop); }));
+    adopt(Thread(name, [body = std::move(body), stop = stop_.get_token()](std::stop_token) mutable {
+      body(stop);
+    }));
   }
 
   void request_stop() { stop_.request_stop(); }
