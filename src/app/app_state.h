@@ -6,6 +6,7 @@
 #include "deployment/deployment.h"
 #include "dorsk/platform/opener.h"
 #include "dorsk/platform/sound.h"
+#include "embedding/embedding_models.h"
 #include "file_transcription/file_transcriber.h"
 #include "flags/feature_flags.h"
 #include "frontend/event_bus.h"
@@ -60,6 +61,12 @@ struct AppState {
   notes::SyncShell sync_shell{data_dir, account};
   notes::NoteSearch search{data_dir, sync_shell};
   notes::EmbeddingBackfill backfill{sync_shell.library()};
+  embedding::EmbeddingModels embedding_models{
+      data_dir,
+      {deployment.hub_url, models.store().downloader, deployment.clock, events},
+      providers,
+      sync_shell.library(),
+      backfill};
   sync::LibrarySync library_sync{sync_shell, backfill, account, deployment.clock, events};
 
   psychology::PendingDrafts drafts{

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "commands/account_commands.h"
+#include "commands/embedding_commands.h"
 #include "commands/export_commands.h"
 #include "commands/file_commands.h"
 #include "commands/library_commands.h"
@@ -49,6 +50,7 @@ commands::CommandTable build_command_table(AppState& state) {
                    state.files);
   add_note_commands(table, state.sync_shell);
   add_search_commands(table, state.search);
+  add_embedding_commands(table, state.embedding_models);
   add_sync_commands(table, state.library_sync);
   add_practice_commands(table, *state.account);
   add_draft_commands(table, state.client_bindings, state.drafts, state.draft_decisions);

@@ -23,6 +23,7 @@ void start_library_work(AppState& state) {
     state.library_sync.request_pass();
   });
   state.backfill.start();
+  state.embedding_models.start();
   state.library_sync.start([&] {
     state.sessions.transcript().forget_if_released();
     state.files.forget_transcript();

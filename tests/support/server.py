@@ -28,7 +28,7 @@ class LoopbackServer:
         return self
 
     def __exit__(self, *_):
-        self.run(self._runner.cleanup())
+        self.run(self._stop())
         self._loop.call_soon_threadsafe(self._loop.stop)
         self._thread.join()
         self._loop.close()
@@ -48,6 +48,14 @@ class LoopbackServer:
         await site.start()
         scheme = "https" if self._ssl_context else "http"
         self.url = f"{scheme}://127.0.0.1:{self._runner.addresses[0][1]}"
+
+    async def _stop(self):
+        await self._runner.cleanup()
+        # Such as a stalled answer whose client has gone.
+        left = asyncio.all_tasks() - {asyncio.current_task()}
+        for task in left:
+            task.cancel()
+        await asyncio.gather(*left, return_exceptions=True)
 
     @web.middleware
     async def _observe(self, request, handler):

@@ -1,5 +1,6 @@
 """A real sound server of the test's own, with loudspeakers and a microphone to play into."""
 
+import json
 import shutil
 import signal
 import subprocess
@@ -24,7 +25,7 @@ set-default-source mic
 
 
 class SoundServer:
-    """The `play_` methods return at once; `wait()` on their result waits for the sound's end."""
+    """The `play` methods return at once; `wait()` on their result waits for the sound's end."""
 
     def __init__(self, home):
         self._env = home.env
@@ -73,13 +74,21 @@ class SoundServer:
 
     def recordings(self) -> int:
         """How many streams the program holds open."""
-        return self.pactl("list", "source-outputs").count('application.name = "Tallowick"')
+        return len(self.recorded_sources())
+
+    def recorded_sources(self) -> list[str]:
+        """The server's names of what the program records."""
+        sources = json.loads(self.pactl("--format=json", "list", "sources") or "[]")
+        streams = json.loads(self.pactl("--format=json", "list", "source-outputs") or "[]")
+        names = {source["index"]: source["name"] for source in sources}
+        own = (s for s in streams if s["properties"].get("application.name") == "Tallowick")
+        return [names.get(stream["source"], "") for stream in own]
 
     def play_into_microphone(self, recording: Path) -> subprocess.Popen:
-        return self._play(recording, "room")
+        return self.play(recording, "room")
 
     def play_into_speakers(self, recording: Path) -> subprocess.Popen:
-        return self._play(recording, "speakers")
+        return self.play(recording, "speakers")
 
     def play_with_echo(self, recording: Path, delay_ms=60, gain=0.3) -> subprocess.Popen:
         """Into the loudspeakers and, later and quieter, into the microphone."""
@@ -89,6 +98,6 @@ class SoundServer:
         self.play_into_speakers(recording)
         return self.play_into_microphone(echo)
 
-    def _play(self, recording, sink):
+    def play(self, recording: Path, sink: str) -> subprocess.Popen:
         self._players.append(subprocess.Popen(["paplay", "-d", sink, recording], env=self._env))
         return self._players[-1]

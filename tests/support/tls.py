@@ -50,7 +50,9 @@ def ca_file() -> Path:
 @functools.cache
 def server_context(issuer="trusted", address="127.0.0.1") -> ssl.SSLContext:
     """With another `issuer` or `address`, a certificate that clients must refuse."""
-    names = x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address(address))])
+    numeric = address[0].isdigit()
+    name = x509.IPAddress(ipaddress.ip_address(address)) if numeric else x509.DNSName(address)
+    names = x509.SubjectAlternativeName([name])
     key = _key("server").private_bytes(Encoding.PEM, PrivateFormat.PKCS8, NoEncryption())
     path = _folder() / f"{issuer}-{address}.pem"
     path.write_bytes(key + _certificate("server", issuer, names))

@@ -1,0 +1,56 @@
+#include "embedding/model_download.h"
+
+#include "dorsk/base/thread.h"
+#include "models/progress_emitter.h"
+
+namespace dorsk::embedding {
+namespace {
+
+/// Links are not followed, and what cannot be read counts as nothing.
+std::uint64_t directory_size(const Path& dir) {
+  std::uint64_t size = 0;
+  for (const Path& entry : list_folder(dir).value_or(std::vector<Path>{})) {
+    std::error_code unreadable;
+    size += is_directory(symlink_status(entry, unreadable)) ? directory_size(entry)
+                                                            : size_of_file(entry).value_or(0);
+  }
+  return size;
+}
+
+Result<> fetch_file(const models::Downloader& downloader, const std::string& url, const Path& path,
+                    const std::stop_token& stop) {
+  if (is_file(path)) return {};
+  TRY(create_folder(path.parent_path()).map_error(io_failure_text));
+  const Path part = Path(path) += ".part";
+  TRY(downloader.download_without_progress(url, part, stop).map_error(format_core_error));
+  return commit_file(part, path).map_error(io_failure_text);
+}
+
+}  // namespace
+
+Result<> ModelDownload::run(const embed::EmbeddingModelSpec& model, const Path& dir,
+                            const std::stop_token& stop) const {
+  const std::uint64_t total = model.size_mb * 1024 * 1024;
+  const auto report = [&](std::uint64_t bytes) {
+    events.emit_to_frontend(
+        "embed-download://progress",
+        models::DownloadProgress{std::string(model.id), std::min(bytes, total), total});
+  };
+  {
+    const Thread watcher("embed-progress", [&](std::stop_token done) {
+      do report(directory_size(dir));
+      while (clock->sleep_for(200ms, done));
+    });
+    for (const std::string_view name : model.files()) {
+      const std::string url = fmt::format("{}/{}/resolve/main/{}", hub_url, model.repo, name);
+      TRY(fetch_file(*downloader, url, dir / name, stop));
+    }
+  }
+  report(total);
+  (void)write_file(dir / ".ready", "");
+  return {};
+}
+
+std::string io_failure_text(std::error_code error) { return "io: " + error.message(); }
+
+}  // namespace dorsk::embedding
