@@ -72,6 +72,8 @@ def test_every_failure_has_a_code(app, account_server):
         refused = ("bad_request", "Некорректный идентификатор", 400)
         assert failure(clientId=client, sessionId=session) == refused
     assert account_server.calls(PUT_SESSION) == []
+    wrong_kind = app.error("psychology_client_update", clientId="c", body=1)
+    assert wrong_kind.endswith("expected struct PsychologyPutClientBody")
 
     ids = {"clientId": "c" * 128, "sessionId": "s"}
     bad_response = ("bad_response", "Сервер вернул некорректный ответ", 0)

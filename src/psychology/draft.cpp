@@ -34,6 +34,7 @@ Json to_json(const DraftSegment& segment) {
 }
 
 void read_fields(RecordReader& reader, DraftSegment& segment) {
+  reader.name("LiveOutcomeSegment");  // As `psychology_live_outcome` calls it.
   reader.required("idx", segment.idx);
   reader.required("startMs", segment.start_ms);
   reader.required("endMs", segment.end_ms);

@@ -72,6 +72,7 @@ Result<ClientCardScope> client_card_scope(const PracticeApi& api, const std::str
 }
 
 void read_fields(RecordReader& reader, PutClientBody& body) {
+  reader.name("PsychologyPutClientBody");
   reader.required("displayName", body.display_name);
   reader.required("notes", body.notes);
   reader.optional("aiAnalysis", body.ai_analysis);
@@ -84,6 +85,7 @@ Json to_json(const PutClientBody& body) {
 }
 
 void read_fields(RecordReader& reader, ApproveOutcomeBody& body) {
+  reader.name("PsychologyApproveOutcomeBody");
   reader.required("outcomeText", body.outcome_text);
   reader.required("generation", body.generation);
 }

@@ -3,6 +3,7 @@
 namespace dorsk::session {
 
 void read_fields(RecordReader& reader, LiveMeeting& meeting) {
+  reader.name("LiveMeeting");
   reader.required("id", meeting.id);
   reader.required("meta", meeting.meta);
   reader.required("autoSave", meeting.auto_save);
@@ -10,6 +11,7 @@ void read_fields(RecordReader& reader, LiveMeeting& meeting) {
 }
 
 void read_fields(RecordReader& reader, BindRequest& request) {
+  reader.name("BindRequest");
   reader.required("clientCardId", request.client_card_id);
   reader.required("consentAtMs", request.consent_at_ms);
   reader.required("meetingId", request.meeting_id);
@@ -18,6 +20,7 @@ void read_fields(RecordReader& reader, BindRequest& request) {
 }
 
 void read_fields(RecordReader& reader, LiveOptions& options) {
+  reader.name("LiveOptions");
   reader.optional("meeting", options.meeting);
   reader.optional("engine", options.engine);
   reader.optional("params", options.params);

@@ -52,6 +52,11 @@ RecordReader::RecordReader(const Json& json) : json_(json) {
   if (!json.is_object() && !json.is_array()) outcome_ = fail(invalid_type(json, "a record"));
 }
 
+void RecordReader::name(std::string_view record) {
+  if (json_.is_object() || json_.is_array()) return;
+  outcome_ = fail(invalid_type(json_, fmt::format("struct {}", record)));
+}
+
 const Json* RecordReader::next_field(std::string_view key, bool required) {
   const std::size_t position = fields_read_++;
   if (!outcome_) return nullptr;

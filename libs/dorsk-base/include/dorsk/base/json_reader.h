@@ -67,6 +67,9 @@ class RecordReader {
  public:
   explicit RecordReader(const Json& json);
 
+  /// What the error calls the record when the value is of another kind.
+  void name(std::string_view record);
+
   template <class T>
   void required(std::string_view key, T& out) {
     if (const Json* value = next_field(key, true)) check(read_json(*value, out));
