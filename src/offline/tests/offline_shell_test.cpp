@@ -1,0 +1,288 @@
+#include "offline/offline_shell.h"
+
+#include "dorsk/base/encoding.h"
+#include "dorsk/pipeline/spool.h"
+#include "dorsk/testing/manual_clock.h"
+#include "dorsk/testing/memory_keychain.h"
+#include "dorsk/testing/scripted_engine.h"
+#include "dorsk/testing/testing.h"
+#include "offline/recording_link.h"
+
+namespace dorsk::offline {
+namespace {
+
+using namespace dorsk::testing;
+using pipeline::RecordingManifest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Kind = CoreError::Kind;
+
+const auth::AccountIdentity kAnn{"https://api.test/v1", "ann"};
+
+std::string stored_session(std::string_view subject) {
+  const Json claims = Json::object({{"sub", subject}, {"family_id", "f"}});
+  return Json::object({{"access", "e30." + to_base64(claims.dump(), Base64::UrlSafe) + ".s"},
+                       {"refresh", "r"},
+                       {"expires_at", 1'900'000'000},
+                       {"email", "a@b"},
+                       {"device_name", "test"},
+                       {"region", "global"}})
+      .dump();
+}
+
+class Offline : public ::testing::Test {
+ protected:
+  Offline() {
+    must(keychain->write("session", stored_session("ann")));
+    must(shell.switch_library(kAnn));
+    manifest = recordings.begin_live_recording(account_key(kAnn));
+    dir = root / manifest.recording_id;
+    generation = transcript.begin(manifest.recording_id, false);
+    must(pipeline::AudioSink::open_spool(root, manifest));
+  }
+
+  /// The engine calls a chunk by its length.
+  static void spool(const Path& root, const RecordingManifest& manifest, Duration start,
+                    std::size_t millis) {
+    must(must(pipeline::AudioSink::open_spool(root, manifest))
+             .write_chunk(SourceKind::Mic, {Samples(millis * 16, 0.1F), start}, millis));
+  }
+  void spool(Duration start, std::size_t millis) { spool(root, manifest, start, millis); }
+  void hear_live(Duration start) {
+    transcript.append_final_segment(generation, {.text = "live", .start = start, .is_final = true});
+  }
+  void end_session() {
+    recordings.close_live_recording(manifest.recording_id);
+    recordings.mark_recording_finished(manifest.recording_id);
+  }
+  void save() { must(notes.save_live_note("note", {}, 0)); }
+
+  /// What the front end hears of it.
+  std::vector<std::string> pass(const std::stop_token& stop = {}) {
+    offline.run_pass(stop);
+    return std::exchange(emitted, {});
+  }
+
+  std::optional<library::NoteRecord> note(const std::string& id = "note") {
+    return must(shell.library().lock()->load_meeting(id));
+  }
+  std::vector<std::string> texts(const std::string& id = "note") {
+    std::vector<std::string> texts;
+    const library::NoteRecord record = note(id).value();
+    for (const auto& segment : record.segments) texts.push_back(segment.text);
+    return texts;
+  }
+  std::string offline_id() const { return "offline-" + manifest.recording_id; }
+
+  TempDir data;
+  Path root = data / "audio-buffer";
+  std::vector<std::string> emitted;
+  EventBus events{[this](std::string_view name, const Json& payload) {
+    emitted.push_back(
+        name == "live://network"
+            ? fmt::format("{} {}", *payload["state"].as_string(), payload["pending"].dump())
+            : fmt::format("{} restored={}", *payload["text"].as_string(),
+                          payload["restored"].dump()));
+  }};
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+  std::shared_ptr<auth::Account> account = std::make_shared<auth::Account>(
+      data.path(), Deployment{.api_url_global = kAnn.base_url}, keychain, net::HttpClient());
+  notes::SyncShell shell{data.path(), account};
+  session::LiveTranscript transcript;
+  session::Recordings recordings{root, clock};
+  RecordingNotes notes{shell, transcript, recordings, events};
+  std::shared_ptr<EngineScript> engine = std::make_shared<EngineScript>();
+  OfflineShell offline{{*account, shell, recordings, notes,
+                        [this](auto&&...) { return std::make_unique<ScriptedEngine>(engine); },
+                        clock, events}};
+  RecordingManifest manifest;
+  Path dir;
+  session::LiveTranscript::Generation generation;
+};
+
+TEST_F(Offline, TextRecoveredDuringTheSessionJoinsItsTranscriptOnce) {
+  hear_live(5s);
+  spool(1s, 100);
+  const Path chunk = pipeline::list_spool_files(dir).at(0);
+  const std::string audio = must(read_file(chunk));
+  EXPECT_THAT(pass(), ElementsAre("catching_up 1", "100 ms restored=true", "online 0"));
+  must(write_file(chunk, audio));  // As if its deletion had failed.
+  EXPECT_THAT(pass(), ElementsAre("catching_up 1", "online 0"));
+
+  end_session();
+  save();
+  EXPECT_THAT(pass(), IsEmpty());
+  EXPECT_THAT(texts(), ElementsAre("100 ms", "live"));
+  EXPECT_FALSE(is_folder(dir));
+}
+
+TEST_F(Offline, ASaveDuringTheSessionDoesNotDoubleRecoveredText) {
+  spool(1s, 100);
+  pass();
+  save();
+  spool(2s, 200);
+  pass();
+  end_session();
+  pass();
+  EXPECT_THAT(texts(), ElementsAre("100 ms"));
+  clock->advance(session::Recordings::kHoldPeriod);
+  pass();
+  EXPECT_THAT(texts(), ElementsAre("100 ms", "200 ms"));
+  EXPECT_FALSE(is_folder(dir));
+}
+
+TEST_F(Offline, TextRecoveredAfterTheStopSurvivesSavingAgain) {
+  hear_live(5s);
+  spool(1s, 100);
+  end_session();
+  save();
+  EXPECT_THAT(pass(), ElementsAre("catching_up 1", "online 0"));
+  EXPECT_THAT(texts(), ElementsAre("100 ms", "live"));
+  save();
+  EXPECT_THAT(texts(), ElementsAre("100 ms", "live"));
+}
+
+TEST_F(Offline, SavesThatRaceTheCatchUpLoseAndDoubleNothing) {
+  for (int i = 1; i <= 20; ++i) spool(1s * i, 100);
+  end_session();
+  save();
+  {
+    const Thread saver("saver", [&](const std::stop_token& stop) {
+      while (system_clock()->sleep_for(1ms, stop)) save();
+    });
+    pass();
+  }
+  EXPECT_EQ(texts().size(), 20);
+}
+
+TEST_F(Offline, ARecordingWaitsForItsNoteAndThenGetsItsOwn) {
+  spool(1s, 100);
+  pass();
+  spool(2s, 200);
+  end_session();
+  clock->advance(119s);
+  EXPECT_THAT(pass(), ElementsAre("catching_up 1"));
+  EXPECT_FALSE(note(offline_id()));
+
+  // The next session's note is not this recording's.
+  transcript.begin(std::nullopt, false);
+  save();
+  clock->advance(1s);
+  EXPECT_THAT(pass(), ElementsAre("catching_up 1", "online 0"));
+  EXPECT_THAT(texts(offline_id()), ElementsAre("100 ms", "200 ms"));
+  EXPECT_EQ(note(offline_id())->meeting.title, "Untitled meeting");
+  EXPECT_EQ(note(offline_id())->meeting.started_at_ms, manifest.started_at_ms);
+  save();
+  EXPECT_THAT(texts(), IsEmpty());
+}
+
+TEST_F(Offline, ADeletedNoteStaysDeleted) {
+  spool(1s, 100);
+  end_session();
+  save();
+  must(shell.library().lock()->delete_meeting("note"));
+  pass();
+  EXPECT_THAT(must(shell.library().lock()->list_notes()), IsEmpty());
+  EXPECT_FALSE(is_folder(dir));
+}
+
+TEST_F(Offline, ChunksStayWhileTheFailureMayPass) {
+  spool(1s, 100);
+  spool(2s, 200);
+  for (const Kind kind : {Kind::Network, Kind::LoginRequired}) {
+    engine->fail_with(kind);
+    EXPECT_THAT(pass(), ElementsAre("catching_up 2", "buffering 2"));
+  }
+
+  // The exit cuts a request short.
+  engine->blocks = true;
+  const int calls = engine->calls;
+  Thread passing("pass", [&](const std::stop_token& stop) { pass(stop); });
+  EXPECT_TRUE(eventually([&] { return engine->calls > calls; }));
+  passing.request_stop();
+  engine->fail_with(Kind::Engine);
+  passing.join();
+
+  must(keychain->write("session", stored_session("bob")));
+  EXPECT_THAT(pass(), IsEmpty());
+  keychain->reads_fail = true;
+  EXPECT_THAT(pass(), IsEmpty());
+  EXPECT_EQ(pipeline::list_spool_files(dir).size(), 2);
+}
+
+TEST_F(Offline, UnusableChunksBecomeGapsOfANoteButSilenceDoesNot) {
+  spool(1s, 100);
+  spool(2s, 200);
+  must(write_file(dir / "00000005-mic-0-0.pcm", "odd"));
+  must(write_file(dir / "unnamed.pcm", "even"));
+  engine->say("...");
+  engine->fail_with(Kind::Engine);
+  end_session();
+  clock->advance(session::Recordings::kHoldPeriod);
+  EXPECT_THAT(pass(), ElementsAre("catching_up 4", "gap 0"));
+  EXPECT_EQ(note(offline_id())->meeting.audio_gaps, 3);
+  EXPECT_FALSE(is_folder(dir));
+}
+
+TEST_F(Offline, AfterFourteenDaysChunksBecomeGaps) {
+  spool(1s, 100);
+  spool(2s, 200);
+  end_session();
+  save();
+  must(keychain->remove("session"));
+  clock->advance(14 * 24h);
+  EXPECT_THAT(pass(), IsEmpty());
+  clock->advance(1ms);
+  EXPECT_THAT(pass(), ElementsAre("gap 0"));
+  EXPECT_EQ(note()->meeting.audio_gaps, 2);
+  EXPECT_FALSE(is_folder(dir));
+}
+
+TEST_F(Offline, OrphansExpireAndNoRemovalFollowsALink) {
+  const auto write_aged = [&](const Path& file, Duration age) {
+    must(create_folder(file.parent_path()));
+    must(write_file(file, "xx"));
+    last_write_time(file, std::chrono::file_clock::from_sys(clock->wall_now() - age));
+  };
+  write_aged(data / "elsewhere/old.pcm", 15 * 24h);
+  write_aged(root / "done/old.pcm", 15 * 24h);
+  write_aged(root / "waiting/old.pcm", 15 * 24h);
+  write_aged(root / "waiting/young.pcm", 13 * 24h);
+  write_aged(root / "unmerged/recovered.jsonl", 13 * 24h);
+  create_directory_symlink(data / "elsewhere", root / "done/link");
+  create_directory_symlink(data / "elsewhere", root / "link");
+
+  EXPECT_THAT(pass(), ElementsAre("gap 0"));
+  EXPECT_THAT(must(list_folder(root)),
+              ElementsAre(root / "link", dir, root / "unmerged", root / "waiting"));
+  EXPECT_THAT(must(list_folder(root / "waiting")), ElementsAre(root / "waiting/young.pcm"));
+  EXPECT_TRUE(is_file(data / "elsewhere/old.pcm"));
+}
+
+TEST_F(Offline, AManifestCannotSteerAWriteOutOfTheDataFolder) {
+  const RecordingManifest forged{"rec-2", "x/../../escape", {}, {}, manifest.started_at_ms};
+  must(create_folder(data / "library-x"));
+  spool(root, forged, 1s, 100);
+  must(pipeline::append_recovered_segment(root / "rec-2", {"o", 0, 1, "mic", "text"}));
+  pass();
+  EXPECT_TRUE(pipeline::recovered_journal_exists(root / "rec-2"));
+}
+
+TEST_F(Offline, GapsCountedDuringATransferStayForTheNext) {
+  must(attach_note_to_recording(dir, manifest, "note"));
+  must(attach_note_to_recording(dir, manifest, "note"));
+  EXPECT_EQ(error_of(attach_note_to_recording(dir, manifest, "other")), "recording note changed");
+
+  add_audio_gaps(manifest, dir, 3);
+  transfer_gaps_to_note(dir, [](auto&) { return fail("account_deleted"); });
+  transfer_gaps_to_note(dir, [&](const RecordingManifest& linked) {
+    EXPECT_EQ(linked.audio_gaps, 3);
+    add_audio_gaps(manifest, dir, 2);
+    return Result<>();
+  });
+  EXPECT_EQ(pipeline::load_recording_manifest(dir)->audio_gaps, 2);
+}
+
+}  // namespace
+}  // namespace dorsk::offline
