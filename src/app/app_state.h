@@ -13,6 +13,7 @@
 #include "models/download_preferences.h"
 #include "models/local_models.h"
 #include "notes/search.h"
+#include "offline/batch_engine.h"
 #include "offline/offline_shell.h"
 #include "providers/cloud_providers.h"
 #include "psychology/draft_decisions.h"
@@ -78,6 +79,9 @@ struct AppState {
   session::LiveSessions sessions;
   offline::RecordingNotes recording_notes{sync_shell, sessions.transcript(), sessions.recordings(),
                                           events};
+  offline::OfflineShell offline_shell{{*account, sync_shell, sessions.recordings(), recording_notes,
+                                       offline::managed_batch_engine(providers, live_settings),
+                                       deployment.clock, events}};
 
   file_transcription::FileTranscriber files;
 };

@@ -44,6 +44,7 @@ Result<std::unique_ptr<AppState>> app_setup(Deployment deployment, shell::HostLi
   TRY(state->sync_shell.switch_library(state->account->current_account_identity()));
   start_library_work(*state);
   state->drafts.start();
+  if (state->host.owns_spool) state->offline_shell.start();
   return state;
 }
 

@@ -91,11 +91,12 @@ Result<> run_terminal(const Deployment& deployment, shell::ExitRequest& exit,
   ProgressDisplay progress;
   bool heard_speech = false;
 
-  const auto application = TRY(
-      app::Application::start(deployment, {exit}, [&](std::string_view event, const Json& payload) {
-        progress.show(event, payload);
-        if (event == "file://segment") heard_speech = true;
-      }));
+  const auto application =
+      TRY(app::Application::start(deployment, {.exit = exit, .owns_spool = false},
+                                  [&](std::string_view event, const Json& payload) {
+                                    progress.show(event, payload);
+                                    if (event == "file://segment") heard_speech = true;
+                                  }));
   commands::Dispatcher& dispatcher = application->dispatcher();
 
   TRY(prepare_model(*application, arguments.model));

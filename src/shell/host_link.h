@@ -35,6 +35,9 @@ struct HostLink {
 
   /// Whether `tallowick:` links reach this process, so that a sign-in may return through one.
   bool deep_link_return = false;
+  /// False for a run beside the application proper, whose live recording it would take for the
+  /// remains of a crash.
+  bool owns_spool = true;
 };
 
 }  // namespace dorsk::shell

@@ -164,6 +164,9 @@ class AccountServer(LoopbackServer):
         cut the connection (a client tries again if it was a reused one), or None for no fault."""
         self._faults[name].extend(faults)
 
+    def clear_faults(self) -> None:
+        self._faults.clear()
+
     def hold(self, name: str) -> Gate:
         self._gates[name] = Gate(self._loop)
         return self._gates[name]

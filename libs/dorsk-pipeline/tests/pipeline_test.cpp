@@ -182,9 +182,9 @@ TEST_F(Pipeline, ErrorsEndNeitherTheOtherLaneNorTheTranscription) {
 TEST_F(Pipeline, APanicIsReportedByTheJoin) {
   std::vector<PipelineInput> inputs;
   inputs.push_back({std::make_unique<LevelSegmenter>(), std::make_unique<FedSource>(mic)});
-  handle = start_pipeline(std::move(inputs),
-                          WindowTranscriber(std::make_unique<ScriptedEngine>(engine)),
-                          [](const TranscriptSegment&) { panic("injected"); }, std::nullopt, {});
+  handle =
+      start_pipeline(std::move(inputs), WindowTranscriber(std::make_unique<ScriptedEngine>(engine)),
+                     [](const TranscriptSegment&) { panic("injected"); }, std::nullopt, {});
   mic.utter(100ms);
   handle.request_stop();
   EXPECT_EQ(format_core_error(error_of(handle.join_transcription_thread())),

@@ -21,7 +21,8 @@ class Spool : public ::testing::Test {
 };
 
 TEST_F(Spool, WritesTheStoredFormatsAndContinuesItsNumbering) {
-  must(must(AudioSink::open_spool(root.path(), manifest)).write_chunk(SourceKind::System, chunk, 17));
+  must(must(AudioSink::open_spool(root.path(), manifest))
+           .write_chunk(SourceKind::System, chunk, 17));
   EXPECT_EQ(must(read_file(dir / "00000000-system-81250-17.pcm")),
             std::string("\x00\x40\xFF\x7F\x01\x80", 6));
   EXPECT_EQ(must(read_file(dir / "recording.json")),

@@ -21,8 +21,8 @@ struct LevelSpeakers final : SpeakerEmbedder {
 class Windows : public ::testing::Test {
  protected:
   std::optional<TranscriptSegment> transcribe(bool is_final, float level = 0.5F) {
-    return must(
-        transcriber.transcribe_window(4, SourceKind::System, {Samples(1600, level), 12s}, is_final));
+    return must(transcriber.transcribe_window(4, SourceKind::System, {Samples(1600, level), 12s},
+                                              is_final));
   }
 
   std::shared_ptr<EngineScript> script = std::make_shared<EngineScript>();

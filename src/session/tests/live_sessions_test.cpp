@@ -1,6 +1,5 @@
 #include "session/live_sessions.h"
 
-
 #include "dorsk/base/thread.h"
 #include "dorsk/pipeline/spool.h"
 #include "dorsk/testing/assets.h"

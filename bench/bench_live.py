@@ -1,0 +1,134 @@
+"""Live sessions in real time: how soon finals come, what grows, and how well words are heard."""
+
+import array
+import itertools
+import re
+import statistics
+import subprocess
+import threading
+import time
+from pathlib import Path
+
+import jiwer
+from whisper_normalizer.english import EnglishTextNormalizer
+
+from assets import speech, whisper
+from assets.cache import WHISPER_CPP
+from measuring import Figure
+from support.home import Home
+from support.live import finals
+from support.sound import SoundServer
+
+MINUTES = 10
+DETECTOR_SILENCE = 0.4
+PAUSE = 0.7  # Between turns.
+TURNS = [
+    ("budget", "System"),
+    ("weather", "Microphone"),
+    ("contract", "System"),
+    ("garden", "Microphone"),
+]
+
+
+def run(context):
+    yield from conversation(context.scratch / "conversation")
+    if context.speech:
+        yield from word_error_rates(context.scratch / "reading", context.speech / "english")
+
+
+def start_session(home, model, **devices):
+    home.install_whisper(model)
+    app = home.start()
+    app.call("set_language", language="en")
+    app.call("set_devices", system=app.call("system_audio_id"), **devices)
+    app.call("start_session", options={})
+    return app
+
+
+def whisper_cli(home, model, wav) -> tuple[str, float]:
+    """The text, and the seconds that it took once the model was loaded."""
+    settings = ["-t", "2", "-l", "en", "-bs", "1", "-sns", "-nt"]
+    command = [WHISPER_CPP / "bin/whisper-cli", "-m", whisper.ggml_model(model), *settings, wav]
+    done = subprocess.run(command, env=home.env, capture_output=True, text=True, check=True)
+    load, total = (
+        float(re.search(rf"{name} time = +([\d.]+) ms", done.stderr)[1])
+        for name in ("load", "total")
+    )
+    return done.stdout, (total - load) / 1000
+
+
+def without_trailing_silence(name: str, folder: Path) -> Path:
+    samples = array.array("h", speech.read_pcm(speech.recording(name)))
+    while abs(samples[-1]) < 300:
+        samples.pop()
+    return speech.write_wav(folder / f"{name}.wav", samples.tobytes())
+
+
+def resident_mb(app) -> float:
+    status = Path(f"/proc/{app.process.pid}/status").read_text()
+    return int(re.search(r"VmRSS:\s+(\d+)", status)[1]) / 1024
+
+
+def conversation(root):
+    root.mkdir()
+    files = {name: without_trailing_silence(name, root) for name, _ in TURNS}
+    lags, memory = [], []
+    with Home(root) as home, SoundServer(home) as sound:
+        app = start_session(home, "tiny")
+
+        def time_final(seen, source):
+            ended = time.perf_counter()
+            app.wait_for(lambda: [s for s in finals(app)[seen:] if s["source"] == source], "final")
+            lags.append(time.perf_counter() - ended)
+
+        timers = []
+        deadline = time.monotonic() + MINUTES * 60
+        for name, source in itertools.takewhile(
+            lambda _: time.monotonic() < deadline, itertools.cycle(TURNS)
+        ):
+            play = sound.play_with_echo if source == "System" else sound.play_into_microphone
+            play(files[name]).wait()
+            timers.append(threading.Thread(target=time_final, args=(len(finals(app)), source)))
+            timers[-1].start()
+            memory.append(resident_mb(app))
+            time.sleep(PAUSE)
+        for timer in timers:
+            timer.join()
+        app.call("stop_session")
+        calls = [whisper_cli(home, "tiny", wav)[1] for wav in files.values()]
+        text = " ".join(s["text"].lower() for s in finals(app))
+
+    fifth = len(lags) // 5
+    late = [(lag - DETECTOR_SILENCE) / statistics.median(calls) for lag in lags]
+    what = "end of speech to its final, less the detector's silence, in engine calls"
+    yield Figure(what, statistics.median(late), at_most=2.5)
+    yield Figure("the same, 95th percentile", statistics.quantiles(late, n=20)[-1])
+    growth = statistics.median(lags[-fifth:]) / statistics.median(lags[:fifth])
+    yield Figure(f"that lag after {MINUTES} minutes / at first", growth, at_most=1.25)
+    grown = max(memory[-fifth:]) - max(memory[:fifth])
+    yield Figure(f"memory gained in {MINUTES} minutes", grown, "MB", at_most=15)
+    heard = sum(text.count(name) for name in files)
+    yield Figure("sentences transcribed / spoken", heard / len(lags), at_least=0.95, at_most=1.02)
+
+
+def word_error_rates(root, folder):
+    root.mkdir()
+    rows = [line.split("\t") for line in (folder / "transcripts.tsv").read_text().splitlines()]
+    pieces = [speech.read_pcm(folder / name) for name, _ in rows]
+    pause = bytes(2 * speech.RATE)
+    with Home(root) as home, SoundServer(home) as sound:
+        app = start_session(home, "base", mic="__dorsk_mic_off__")
+        reading = speech.write_wav(root / "reading.wav", pause.join([b"", *pieces, b""]))
+        sound.play_into_speakers(reading).wait()
+        app.call("stop_session")
+        live = " ".join(segment["text"] for segment in finals(app))
+        alone = " ".join(
+            whisper_cli(home, "base", speech.write_wav(root / "piece.wav", piece))[0]
+            for piece in pieces
+        )
+
+    normalise = EnglishTextNormalizer()
+    truth = normalise(" ".join(text for _, text in rows))
+    for what, text in [("live", live), ("whisper-cli on each utterance", alone)]:
+        rate = 100 * jiwer.wer(truth, normalise(text))
+        yield Figure(f"word error rate, base model: {what}", rate, "%")
