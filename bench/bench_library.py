@@ -10,14 +10,7 @@ def run(context):
     measure([program, "fill", small, 100])
 
     def compare(what, search, query):
-        turns = [
-            [
-                float(measure([program, task, large, query]).output)
-                for task in (search, f"{search}-sql")
-            ]
-            for _ in range(3)
-        ]
-        ours, bare = map(min, zip(*turns, strict=True))
+        ours, bare = map(float, measure([program, search, large, query]).output.split())
         yield Figure(f"{what}: time", ours * 1000, "ms")
         yield Figure(f"{what}: time / bare SQL", ours / bare, at_most=1.5)
 

@@ -1,10 +1,11 @@
 // Fills a library and times its searches, and the bare SQL behind them.
 //
 //   library fill FILE NOTES
-//   library keyword|keyword-sql|semantic|semantic-sql FILE QUERY    prints the best time
+//   library keyword|semantic FILE QUERY    prints both times, in seconds
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <random>
 
 #include "dorsk/base/numbers.h"
@@ -16,6 +17,10 @@ namespace dorsk::library {
 namespace {
 
 constexpr std::size_t kLimit = 50;
+constexpr const char* kBareKeywordQuery =
+    "SELECT s.meeting_id, m.title, m.started_at_ms, snippet(segment_fts, 0, '«', '»', '…', 12), "
+    "bm25(segment_fts) FROM segment_fts JOIN segment s ON s.id = segment_fts.rowid "
+    "JOIN meeting m ON m.id = s.meeting_id WHERE segment_fts MATCH ?1 ORDER BY bm25(segment_fts)";
 
 template <class T>
 T must(LibraryResult<T> result) {
@@ -73,14 +78,19 @@ void read_rows(sqlite3* db, const char* sql, const std::string& parameter = {}) 
   }
 }
 
-void print_best_time(const std::function<void()>& search) {
-  auto best = Duration::max();
-  for (int round = 0; round < 3; ++round) {
-    const auto start = std::chrono::steady_clock::now();
+/// Processor time, as the file is cached. They take turns, so that a noisy moment hits them alike.
+void print_best_times(const std::function<void()>& ours, const std::function<void()>& bare) {
+  const auto seconds = [](const std::function<void()>& search) {
+    const std::clock_t start = std::clock();
     search();
-    best = std::min(best, std::chrono::steady_clock::now() - start);
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  };
+  double best_ours = seconds(ours), best_bare = seconds(bare);
+  for (int round = 0; round < 10; ++round) {
+    best_ours = std::min(best_ours, seconds(ours));
+    best_bare = std::min(best_bare, seconds(bare));
   }
-  fmt::print("{}\n", to_seconds(best));
+  fmt::print("{} {}\n", best_ours, best_bare);
 }
 
 void run(std::string_view task, const Path& file, const std::string& argument) {
@@ -94,22 +104,13 @@ void run(std::string_view task, const Path& file, const std::string& argument) {
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   const CHandle<sqlite3, sqlite3_close> owner(db);
 
-  const std::map<std::string_view, std::function<void()>> searches = {
-      {"keyword", [&] { (void)must(keyword_search(*store, argument, kLimit)).at(0); }},
-      {"keyword-sql",
-       [&] {
-         read_rows(db,
-                   "SELECT s.meeting_id, m.title, m.started_at_ms, "
-                   "snippet(segment_fts, 0, '«', '»', '…', 12), bm25(segment_fts) FROM segment_fts "
-                   "JOIN segment s ON s.id = segment_fts.rowid "
-                   "JOIN meeting m ON m.id = s.meeting_id "
-                   "WHERE segment_fts MATCH ?1 ORDER BY bm25(segment_fts)",
-                   argument);
-       }},
-      {"semantic", [&] { (void)must(semantic_search(*store, embedded, kLimit)).at(0); }},
-      {"semantic-sql", [&] { read_rows(db, "SELECT embedding FROM chunk"); }},
-  };
-  print_best_time(searches.at(task));
+  if (task == "keyword") {
+    print_best_times([&] { (void)must(keyword_search(*store, argument, kLimit)).at(0); },
+                     [&] { read_rows(db, kBareKeywordQuery, argument); });
+  } else {
+    print_best_times([&] { (void)must(semantic_search(*store, embedded, kLimit)).at(0); },
+                     [&] { read_rows(db, "SELECT embedding FROM chunk"); });
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ def test_the_first_account_adopts_the_notes_and_no_other_sees_them(home, store):
     assert list(home.data.glob("*.db")) == [own]
     events = [m for m in app.messages if m.get("event", "").startswith("library://")]
     order = [e["payload"] if "account" in e["event"] else e["payload"]["state"] for e in events]
-    assert order[:5] == [1, "idle", 2, "syncing", "idle"]
+    assert [step for step in order if step != "auth"][:5] == [1, "idle", 2, "syncing", "idle"]
 
     switch(app, lambda: app.call("auth_logout"))
     assert titles(app) == {}

@@ -18,6 +18,13 @@ sqlite::Blob to_blob(const Embedding& vector) {
   return {{reinterpret_cast<const char*>(vector.data()), vector.size() * sizeof(float)}};
 }
 
+template <class T>
+T load_unaligned(const void* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
 }  // namespace
 
 std::vector<std::string> chunk_texts(std::span<const std::string> texts) {
@@ -56,12 +63,16 @@ LibraryResult<std::vector<Chunk>> embed_note_chunks(const Embedder& embedder,
 
 float similarity(const Embedding& query, sqlite::Blob stored) {
   if (stored.bytes.size() / sizeof(float) != query.size()) return 0;
-  float sum = 0;
-  for (std::size_t i = 0; i < query.size(); ++i) {
-    float value;  // SQLite's bytes are not aligned.
-    std::memcpy(&value, stored.bytes.data() + i * sizeof value, sizeof value);
-    sum += query[i] * value;
+  const char* bytes = stored.bytes.data();
+  // Four sums side by side, which the compiler may not make of one by itself.
+  using Four [[gnu::vector_size(4 * sizeof(float))]] = float;
+  Four sums{};
+  std::size_t i = 0;
+  for (; i + 4 <= query.size(); i += 4) {
+    sums += load_unaligned<Four>(&query[i]) * load_unaligned<Four>(bytes + i * sizeof(float));
   }
+  float sum = sums[0] + sums[1] + sums[2] + sums[3];
+  for (; i < query.size(); ++i) sum += query[i] * load_unaligned<float>(bytes + i * sizeof(float));
   return sum;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dorsk/base/text.h"
+
 namespace dorsk::library {
 
 using sqlite::Connection;
@@ -23,13 +25,20 @@ static LibraryResult<> read_row(const sqlite::Statement& row, Segment& segment) 
                   segment.text);
 }
 
+/// Many rows a statement: the full-text index is written out after each one.
 static LibraryResult<> insert_segments(Connection& db, std::string_view id,
                                        std::span<const Segment> segments) {
-  auto insert = TRY(
-      db.prepare("INSERT INTO segment (meeting_id, idx, start_ms, end_ms, speaker, source, text) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
-  for (const Segment& s : segments) {
-    TRY(insert.execute(id, s.idx, s.start_ms, s.end_ms, s.speaker, s.source, s.text));
+  constexpr std::size_t kRowsAtOnce = 1000;
+  while (!segments.empty()) {
+    const auto batch = segments.first(std::min(segments.size(), kRowsAtOnce));
+    auto insert = TRY(db.prepare(
+        "INSERT INTO segment (meeting_id, idx, start_ms, end_ms, speaker, source, text) VALUES " +
+        join(std::vector<std::string_view>(batch.size(), "(?, ?, ?, ?, ?, ?, ?)"), ", ")));
+    for (const Segment& s : batch) {
+      TRY(insert.bind_next(id, s.idx, s.start_ms, s.end_ms, s.speaker, s.source, s.text));
+    }
+    TRY(insert.step());
+    segments = segments.subspan(batch.size());
   }
   return {};
 }

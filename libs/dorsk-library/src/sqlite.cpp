@@ -30,7 +30,10 @@ LibraryResult<> Statement::check(int code) const {
   return {};
 }
 
-void Statement::rewind() { sqlite3_reset(handle_.get()); }
+void Statement::rewind() {
+  sqlite3_reset(handle_.get());
+  bound_ = 0;
+}
 
 std::size_t Statement::changes() const { return sqlite3_changes(sqlite3_db_handle(handle_.get())); }
 

@@ -27,18 +27,15 @@ class Statement {
   template <class... Values>
   LibraryResult<> bind(const Values&... values) {
     rewind();
-    [[maybe_unused]] int index = 0;
-    LibraryResult<> outcome;
-    (void)((outcome = bind_at(++index, values)) && ...);
-    return outcome;
+    return bind_next(values...);
   }
 
-  LibraryResult<> bind_at(int index, std::int64_t value);
-  LibraryResult<> bind_at(int index, std::string_view text);
-  LibraryResult<> bind_at(int index, Blob blob);
-  template <class T>
-  LibraryResult<> bind_at(int index, const std::optional<T>& value) {
-    return value ? bind_at(index, *value) : bind_null(index);
+  /// Binds the parameters that follow those bound so far.
+  template <class... Values>
+  LibraryResult<> bind_next(const Values&... values) {
+    LibraryResult<> outcome;
+    (void)((outcome = bind_at(++bound_, values)) && ...);
+    return outcome;
   }
 
   /// True when there is a row to read.
@@ -87,8 +84,16 @@ class Statement {
 
   void rewind();
   std::size_t changes() const;
-  LibraryResult<> bind_null(int index);
   LibraryResult<> check(int code) const;
+
+  LibraryResult<> bind_null(int index);
+  LibraryResult<> bind_at(int index, std::int64_t value);
+  LibraryResult<> bind_at(int index, std::string_view text);
+  LibraryResult<> bind_at(int index, Blob blob);
+  template <class T>
+  LibraryResult<> bind_at(int index, const std::optional<T>& value) {
+    return value ? bind_at(index, *value) : bind_null(index);
+  }
 
   bool is_null(int column) const;
   LibraryResult<> expect_type(int column, int type) const;
@@ -106,6 +111,7 @@ class Statement {
   }
 
   std::unique_ptr<sqlite3_stmt, Finalize> handle_;
+  int bound_ = 0;
 };
 
 /// One connection, for one thread at a time.

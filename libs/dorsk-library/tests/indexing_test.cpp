@@ -42,6 +42,12 @@ TEST(Chunks, HoldUpTo512CharactersAndNeverSplitASegment) {
   }
 }
 
+TEST(Chunks, SimilarityCountsEveryDimension) {
+  const Embedding stored(11, 2);
+  const sqlite::Blob blob{{reinterpret_cast<const char*>(stored.data()), 11 * sizeof(float)}};
+  EXPECT_EQ(similarity({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, blob), 132);
+}
+
 TEST_F(IndexingTest, NotesThatFailHoldNoOtherUp) {
   save("short of vectors", {"skipped"});
   for (int i = 0; i < 12; ++i) save(std::to_string(i), {"unembeddable"});

@@ -107,7 +107,7 @@ TEST(Store, AFullDiskLeavesTheOldNoteWhole) {
   const testing::TempDir dir;
   LibraryStore store = must(LibraryStore::open(dir / "library.db"));
   must(store.save_meeting({.id = "n", .transcript = {spoken("before")}}));
-  const NewNote larger{.id = "n", .transcript = Transcript(1000, spoken("after the change"))};
+  const NewNote larger{.id = "n", .transcript = Transcript(1001, spoken("after the change"))};
 
   int failures = 0;
   for (std::uint64_t limit = 0;; limit += 8192, ++failures) {
@@ -116,7 +116,7 @@ TEST(Store, AFullDiskLeavesTheOldNoteWhole) {
     ASSERT_EQ(must(dirty_notes(store, 20)).at(0).generation, 1) << limit;
   }
   EXPECT_GT(failures, 10);
-  EXPECT_EQ(must(store.load_meeting("n"))->segments.size(), 1000);
+  EXPECT_EQ(must(store.load_meeting("n"))->segments.size(), 1001);
 }
 
 TEST(Note, TextIsTheSummaryOrTheTranscript) {

@@ -10,8 +10,6 @@ namespace dorsk::library {
 namespace {
 
 constexpr std::size_t kTrigramChars = 3;
-constexpr std::string_view kSegmentColumns =
-    "s.meeting_id, m.title, m.started_at_ms, s.idx, s.start_ms, s.end_ms, s.speaker, s.source";
 
 /// A NUL separates terms too: SQLite would take it for the end of the text.
 std::vector<std::string> split_terms(std::string_view query) {
@@ -36,51 +34,92 @@ std::string escape_like_pattern(std::string_view text) {
   return escaped;
 }
 
-LibraryResult<sqlite::Statement> query_index(sqlite::Connection& db,
-                                             std::span<const std::string> terms,
-                                             std::string_view order) {
+// These two give the id, the note's id and the score of each matching segment, best first.
+
+LibraryResult<sqlite::Statement> query_index(sqlite::Connection& db, std::string_view expression) {
   return db.query(
-      fmt::format("SELECT {}, snippet(segment_fts, 0, '«', '»', '…', 12), rank FROM segment_fts "
-                  "CROSS JOIN segment s ON s.id = segment_fts.rowid "
-                  "CROSS JOIN meeting m ON m.id = s.meeting_id "
-                  "WHERE segment_fts MATCH ?1 ORDER BY {}",
-                  kSegmentColumns, order),
-      match_expression(terms));
+      "SELECT s.id, s.meeting_id, bm25(segment_fts) AS score FROM segment_fts "
+      "CROSS JOIN segment s ON s.id = segment_fts.rowid "
+      "CROSS JOIN meeting m ON m.id = s.meeting_id "
+      "WHERE segment_fts MATCH ?1 ORDER BY score, m.started_at_ms DESC, s.idx",
+      expression);
 }
 
-/// Both indexes are in the order wanted, so the scan ends when the caller has read enough.
+/// The indexes are in the order wanted, so the scan ends when the caller has read enough.
 LibraryResult<sqlite::Statement> scan_segments(sqlite::Connection& db,
                                                std::span<const std::string> terms) {
   const std::vector<std::string_view> conditions(terms.size(), R"(s.text LIKE ? ESCAPE '\')");
   auto statement = TRY(db.prepare(
-      fmt::format("SELECT {}, s.text, 0 FROM meeting m CROSS JOIN segment s ON s.meeting_id = m.id "
+      fmt::format("SELECT s.id, s.meeting_id, 0 FROM meeting m "
+                  "CROSS JOIN segment s ON s.meeting_id = m.id "
                   "WHERE {} ORDER BY m.started_at_ms DESC, s.idx",
-                  kSegmentColumns, join(conditions, " AND "))));
-  for (int index = 1; const std::string& term : terms) {
-    TRY(statement.bind_at(index++, '%' + escape_like_pattern(term) + '%'));
+                  join(conditions, " AND "))));
+  for (const std::string& term : terms) {
+    TRY(statement.bind_next('%' + escape_like_pattern(term) + '%'));
   }
   return statement;
 }
 
-/// Hands the matching segments to `take`, best first, until it returns false. `index_order` ranks
-/// them when the trigram index can answer, which it cannot for short terms.
-template <std::predicate<SegmentHit> Take>
-LibraryResult<> find_segments(const LibraryStore& store, std::string_view query,
-                              std::string_view index_order, Take take) {
+/// Its snippet is the segment's whole text.
+LibraryResult<SegmentHit> load_hit(sqlite::Connection& db, std::int64_t segment_id, double score) {
+  auto row = TRY(db.query(
+      "SELECT s.meeting_id, m.title, m.started_at_ms, s.idx, s.start_ms, s.end_ms, s.speaker, "
+      "s.source, s.text FROM segment s JOIN meeting m ON m.id = s.meeting_id WHERE s.id = ?1",
+      segment_id));
+  TRY(row.step());
+  SegmentHit hit{.score = score};
+  TRY(row.read(hit.meeting_id, hit.title, hit.started_at_ms, hit.idx, hit.start_ms, hit.end_ms,
+               hit.speaker, hit.source, hit.snippet));
+  return hit;
+}
+
+/// Cuts each snippet down to its marked matches, in an index of the hits alone: the library's
+/// would be searched anew for each of them.
+LibraryResult<> mark_matches(std::span<SegmentHit> hits, std::string_view expression) {
+  auto db = TRY(sqlite::Connection::open(":memory:"));
+  TRY(db.execute_batch("CREATE VIRTUAL TABLE hit USING fts5 (text, tokenize = 'trigram'); BEGIN"));
+  auto insert = TRY(db.prepare("INSERT INTO hit (rowid, text) VALUES (?1, ?2)"));
+  for (std::int64_t i = 0; const SegmentHit& hit : hits) TRY(insert.execute(i++, hit.snippet));
+
+  auto rows = TRY(db.query(
+      "SELECT rowid, snippet(hit, 0, '«', '»', '…', 12) FROM hit WHERE hit MATCH ?1", expression));
+  while (TRY(rows.step())) {
+    std::int64_t i = 0;
+    std::string_view snippet;
+    TRY(rows.read(i, snippet));
+    hits[i].snippet = snippet;
+  }
+  return {};
+}
+
+enum class Wanted { EverySegment, BestOfEachNote };
+
+/// Ranks first and makes snippets only for the hits that are kept: they cost more than the search.
+LibraryResult<std::vector<SegmentHit>> find_segments(sqlite::Connection& db, std::string_view query,
+                                                     Wanted wanted, std::size_t limit) {
   const std::vector<std::string> terms = split_terms(query);
   if (terms.empty()) return {};
   const bool indexed = std::ranges::all_of(
       terms, [](const std::string& term) { return char_count(term) >= kTrigramChars; });
-  auto rows = TRY(indexed ? query_index(store.connection(), terms, index_order)
-                          : scan_segments(store.connection(), terms));
-  while (TRY(rows.step())) {
-    SegmentHit hit;
-    TRY(rows.read(hit.meeting_id, hit.title, hit.started_at_ms, hit.idx, hit.start_ms, hit.end_ms,
-                  hit.speaker, hit.source, hit.snippet, hit.score));
-    if (!indexed) hit.snippet = plain_snippet(hit.snippet);
-    if (!take(std::move(hit))) break;
+  const std::string expression = match_expression(terms);
+  auto rows = TRY(indexed ? query_index(db, expression) : scan_segments(db, terms));
+
+  std::vector<SegmentHit> hits;
+  std::set<std::string> notes;
+  while (hits.size() < limit && TRY(rows.step())) {
+    std::int64_t segment_id = 0;
+    std::string note_id;
+    double score = 0;
+    TRY(rows.read(segment_id, note_id, score));
+    if (wanted == Wanted::BestOfEachNote && !notes.insert(note_id).second) continue;
+    hits.push_back(TRY(load_hit(db, segment_id, score)));
   }
-  return {};
+  if (indexed) {
+    TRY(mark_matches(hits, expression));
+  } else {
+    for (SegmentHit& hit : hits) hit.snippet = plain_snippet(hit.snippet);
+  }
+  return hits;
 }
 
 }  // namespace
@@ -88,28 +127,16 @@ LibraryResult<> find_segments(const LibraryStore& store, std::string_view query,
 LibraryResult<std::vector<SearchHit>> keyword_search(const LibraryStore& store,
                                                      std::string_view query, std::size_t limit) {
   std::vector<SearchHit> hits;
-  if (limit == 0) return hits;
-  std::set<std::string> found;
-  // Ordered by rank alone, FTS5 sorts by itself and makes snippets only for the rows that are read.
-  TRY(find_segments(store, query, "rank", [&](SegmentHit hit) {
-    if (found.insert(hit.meeting_id).second) {
-      hits.push_back({std::move(hit.meeting_id), std::move(hit.title), hit.started_at_ms,
-                      std::move(hit.snippet), hit.score});
-    }
-    return hits.size() < limit;
-  }));
+  for (auto& hit : TRY(find_segments(store.connection(), query, Wanted::BestOfEachNote, limit))) {
+    hits.push_back({std::move(hit.meeting_id), std::move(hit.title), hit.started_at_ms,
+                    std::move(hit.snippet), hit.score});
+  }
   return hits;
 }
 
 LibraryResult<std::vector<SegmentHit>> segment_search(const LibraryStore& store,
-                                                      std::string_view query, std::uint32_t limit) {
-  std::vector<SegmentHit> hits;
-  const std::string order = fmt::format("rank, m.started_at_ms DESC, s.idx LIMIT {}", limit);
-  TRY(find_segments(store, query, order, [&](SegmentHit hit) {
-    if (hits.size() < limit) hits.push_back(std::move(hit));
-    return hits.size() < limit;
-  }));
-  return hits;
+                                                      std::string_view query, std::size_t limit) {
+  return find_segments(store.connection(), query, Wanted::EverySegment, limit);
 }
 
 }  // namespace dorsk::library

@@ -48,7 +48,7 @@ LibraryResult<std::vector<SearchHit>> keyword_search(const LibraryStore& store,
                                                      std::string_view query, std::size_t limit);
 /// The same for single segments.
 LibraryResult<std::vector<SegmentHit>> segment_search(const LibraryStore& store,
-                                                      std::string_view query, std::uint32_t limit);
+                                                      std::string_view query, std::size_t limit);
 
 /// Best first by cosine similarity, which is above 0. Finds nothing unless the query's model is
 /// the attached one.
