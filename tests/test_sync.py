@@ -1,9 +1,11 @@
 import pytest
 from aiohttp import web
 
+from assets.speech import recording
 from support.account_server import PASSWORD, error
 from support.home import Home
 from support.keyring import Keyring
+from support.live import wait_final
 from support.note_store import CHANGES, DELETE, GET, PUT, NoteStore, note_body
 from support.waiting import wait_until
 
@@ -91,6 +93,28 @@ def test_the_first_account_adopts_the_notes_and_no_other_sees_them(home, store):
     assert sync(app)["state"] == "idle"
     assert app.events("library://account") == [1, 2, 3, 4, 5, 6]
     assert not [path for token in server.secrets for path in home.files_containing(token)]
+
+
+def test_a_change_of_account_drops_transcripts_but_spares_a_running_session(home, sound, store):
+    home.install_whisper()
+    app = sign_in(home.start(), store.server)
+    app.call("set_language", language="en")
+    options = {"timestamps": False, "accurate": False, "prompt": ""}
+    app.call("transcribe_file", path=recording("weather"), options=options)
+    app.call("start_session", options={})
+    sound.play_into_microphone(recording("budget"))
+    wait_final(app, "budget")
+    export = {"format": "txt", "dest": home.root / "export.txt"}
+
+    switch(app, lambda: app.call("auth_logout"))
+    assert app.error("export_transcript", **export).startswith("nothing to export")
+    app.call("stop_session")
+    app.call("save_note", id="n", meta={}, startedAtMs=5)
+    assert titles(app) == {}
+
+    sign_in(app, store.server)
+    assert "budget" in app.call("note_text", id="n")
+    assert app.error("export_transcript", **export, source="live").startswith("nothing to export")
 
 
 def test_two_machines_converge(store, app, second_app):

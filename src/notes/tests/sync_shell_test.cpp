@@ -1,4 +1,5 @@
 #include "auth/tests/fixture.h"
+#include "dorsk/library/indexing.h"
 #include "notes/own_notes.h"
 #include "notes/search.h"
 
@@ -8,6 +9,24 @@ namespace {
 using library::LibraryStore;
 using testing::error_of;
 using testing::must;
+
+/// Finds every text equally like every other.
+struct FlatEmbedder final : library::Embedder {
+  explicit FlatEmbedder(std::string id) : id(std::move(id)) {}
+
+  std::string_view model_id() const override { return id; }
+  std::size_t dimension() const override { return 1; }
+  library::LibraryResult<std::vector<library::Embedding>> embed_passages(
+      std::span<const std::string> texts, const std::stop_token&) const override {
+    return std::vector(texts.size(), library::Embedding{1});
+  }
+  library::LibraryResult<library::Embedding> embed_query(std::string_view,
+                                                         const std::stop_token&) const override {
+    return library::Embedding{1};
+  }
+
+  std::string id;
+};
 
 class SyncShellTest : public auth::AccountFixture {
  protected:
@@ -81,6 +100,24 @@ TEST_F(SyncShellTest, AnotherAccountsLibraryShowsNothing) {
   EXPECT_TRUE(must(search.search_library_segments("secret", {})).empty());
   EXPECT_EQ(error_of(load_library_note(shell, "n")), kAccountChanged);
   EXPECT_EQ(error_of(set_library_note_summary(shell, "n", "text", {}, {})), kAccountChanged);
+}
+
+TEST_F(SyncShellTest, TheEmbedderFollowsASwitchAndMeetsNoOtherModelsVectors) {
+  NoteSearch search(dir.path(), shell);
+  must(search.set_search_mode("semantic"));
+  const auto found = [&] { return must(search.search_library("anything", {}, {})).size(); };
+  must(shell.switch_library(ann));
+  must(shell.switch_library(nobody));
+  save("n");
+  must(reindex_library(shell.library(), std::make_shared<FlatEmbedder>("old"), {}));
+  EXPECT_EQ(found(), 1);
+
+  must(shell.switch_library(ann));
+  must(reindex_library(shell.library(), std::make_shared<FlatEmbedder>("new"), {}));
+  must(shell.switch_library(nobody));
+  EXPECT_EQ(found(), 0);
+  must(library::backfill_embeddings(shell.library(), {}));
+  EXPECT_EQ(found(), 1);
 }
 
 TEST_F(SyncShellTest, ADeletedAccountsLibraryNeverComesBack) {

@@ -49,11 +49,11 @@ LibraryResult<sqlite::Statement> query_index(sqlite::Connection& db, std::string
 LibraryResult<sqlite::Statement> scan_segments(sqlite::Connection& db,
                                                std::span<const std::string> terms) {
   const std::vector<std::string_view> conditions(terms.size(), R"(s.text LIKE ? ESCAPE '\')");
-  auto statement = TRY(db.prepare(
-      fmt::format("SELECT s.id, s.meeting_id, 0 FROM meeting m "
-                  "CROSS JOIN segment s ON s.meeting_id = m.id "
-                  "WHERE {} ORDER BY m.started_at_ms DESC, s.idx",
-                  join(conditions, " AND "))));
+  auto statement =
+      TRY(db.prepare(fmt::format("SELECT s.id, s.meeting_id, 0 FROM meeting m "
+                                 "CROSS JOIN segment s ON s.meeting_id = m.id "
+                                 "WHERE {} ORDER BY m.started_at_ms DESC, s.idx",
+                                 join(conditions, " AND "))));
   for (const std::string& term : terms) {
     TRY(statement.bind_next('%' + escape_like_pattern(term) + '%'));
   }
