@@ -7,6 +7,7 @@ from support.hub import Hub
 from support.keyring import Keyring
 from support.opener import Opener
 from support.practice import Practice
+from support.providers import RealtimeProvider
 from support.sound import SoundServer
 
 
@@ -58,3 +59,9 @@ def account_server(home, keyring):
 @pytest.fixture
 def practice(home, keyring, account_server):
     return Practice(home, keyring, account_server)
+
+
+@pytest.fixture
+def realtime(home):
+    with RealtimeProvider(home) as provider:
+        yield provider

@@ -2,9 +2,12 @@
 
 #include "app/app_state.h"
 #include "commands/account_commands.h"
+#include "commands/assist_commands.h"
+#include "commands/chat_commands.h"
 #include "commands/embedding_commands.h"
 #include "commands/export_commands.h"
 #include "commands/file_commands.h"
+#include "commands/kb_commands.h"
 #include "commands/library_commands.h"
 #include "commands/model_commands.h"
 #include "commands/provider_commands.h"
@@ -52,6 +55,10 @@ commands::CommandTable build_command_table(AppState& state) {
   add_search_commands(table, state.search);
   add_embedding_commands(table, state.embedding_models);
   add_sync_commands(table, state.library_sync);
+  add_llm_commands(table, state.providers, state.events);
+  add_realtime_assist_commands(table, state.sessions, state.providers, state.events);
+  add_chat_commands(table, *state.account, state.sync_shell);
+  add_kb_commands(table, *state.account);
   add_practice_commands(table, *state.account);
   add_draft_commands(table, state.client_bindings, state.drafts, state.draft_decisions);
   return table;

@@ -1,5 +1,7 @@
 #include "auth/api_request.h"
 
+#include <algorithm>
+
 namespace dorsk::auth {
 namespace {
 
@@ -21,6 +23,14 @@ void attach_body(net::HttpRequest& http_request, const ApiRequest& request) {
 }
 
 }  // namespace
+
+bool is_path_segment(std::string_view id) {
+  const auto is_inert = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  };
+  return !id.empty() && std::ranges::all_of(id, is_inert);
+}
 
 std::optional<std::string> ApiAnswer::error_type() const { return error_member(*this, "type"); }
 
@@ -47,7 +57,13 @@ net::HttpResult<ApiAnswer> send_api_request(const net::HttpClient& http,
   ApiAnswer answer{.status = response.status()};
   const auto text =
       response.is_success() ? response.read_all() : response.read_all(kErrorBodyLimit);
-  if (auto json = Json::parse(text ? std::string_view(*text) : "")) answer.body = std::move(*json);
+  if (!text) {
+    answer.reading = ApiAnswer::Reading::Failed;
+  } else if (text->empty()) {
+    answer.reading = ApiAnswer::Reading::Empty;
+  } else if (auto json = Json::parse(*text)) {
+    answer.body = std::move(*json);
+  }
   return answer;
 }
 

@@ -21,10 +21,16 @@ struct ApiRequest {
   Duration connect_timeout = 30s;
 };
 
+/// Whether an id can go into a path as it is: ASCII letters, digits, "-" and "_", at least one.
+bool is_path_segment(std::string_view id);
+
 struct ApiAnswer {
+  enum class Reading { Complete, Empty, Failed };
+
   int status = 0;
   /// None when it is not one JSON value, or could not be read.
   std::optional<Json> body;
+  Reading reading = Reading::Complete;  ///< Of the body.
 
   bool is_success() const { return status / 100 == 2; }
 

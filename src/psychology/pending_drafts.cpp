@@ -1,5 +1,7 @@
 #include "psychology/pending_drafts.h"
 
+#include <algorithm>
+
 #include "psychology/vocabulary.h"
 
 namespace dorsk::psychology {

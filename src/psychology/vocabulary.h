@@ -1,8 +1,8 @@
 #pragma once
 
-#include <algorithm>
 #include <string_view>
 
+#include "auth/api_request.h"
 #include "dorsk/base/guarded.h"
 
 namespace dorsk::psychology {
@@ -19,10 +19,7 @@ inline constexpr PoisonText kStatePoisoned{"psychology_state_poisoned"};
 
 /// Of a client, a company, a session or a draft: safe as it stands in a URL and in a file name.
 inline bool is_valid_id(std::string_view id) {
-  return !id.empty() && id.size() <= 128 && std::ranges::all_of(id, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
-  });
+  return id.size() <= 128 && auth::is_path_segment(id);
 }
 
 }  // namespace dorsk::psychology
