@@ -143,7 +143,10 @@ Result<std::vector<std::string>> check_whisper(const Path& encoder, const Path& 
 }
 
 Result<> check_silero(const Path& model) {
-  TRY(read_graph(model));
+  // It carries no metadata of its own, unlike the models of the other families.
+  if (!TRY(read_graph(model)).entry("model_type").empty()) {
+    return fail("{}: is of another family", model.string());
+  }
   return {};
 }
 
