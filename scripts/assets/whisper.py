@@ -121,4 +121,5 @@ def copy_ggml_model(size: str, folder: str) -> None:
 
 
 def prepare() -> None:
-    ggml_model("tiny")
+    for size in ("tiny", "base"):
+        ggml_model(size)

@@ -19,6 +19,6 @@ AppState::AppState(Deployment deployment_, shell::HostLink host_, shell::Migrati
       sessions({live_settings, models.store().models_dir, data_dir / "audio-buffer", sound,
                 deployment.clock, events},
                session_hooks(*this)),
-      files(models, live_settings, events) {}
+      files(models, providers, live_settings, *account, sync_shell, events) {}
 
 }  // namespace dorsk::app

@@ -4,14 +4,17 @@
 #include "auth/account_status.h"
 #include "auth/browser_login.h"
 #include "deployment/deployment.h"
+#include "dictation/dictation.h"
 #include "dorsk/platform/opener.h"
 #include "dorsk/platform/sound.h"
+#include "dorsk/speech/bridge.h"
 #include "embedding/embedding_models.h"
 #include "file_transcription/file_transcriber.h"
 #include "flags/feature_flags.h"
 #include "frontend/event_bus.h"
 #include "models/download_preferences.h"
 #include "models/local_models.h"
+#include "models/whisper_analyzer.h"
 #include "notes/search.h"
 #include "offline/batch_engine.h"
 #include "offline/offline_shell.h"
@@ -84,6 +87,11 @@ struct AppState {
                                        deployment.clock, events}};
 
   file_transcription::FileTranscriber files;
+  dictation::Dictation dictation{platform::system_desktop_input(), *sound, live_settings, sessions,
+                                 *deployment.clock};
+
+  /// Last, so that it goes first: then nothing above waits for a recognition to end.
+  speech::SpeechBridge speech_bridge{models::whisper_analyzers(models.store())};
 };
 
 }  // namespace dorsk::app

@@ -41,10 +41,4 @@ void Application::on_deep_link_urls(const std::vector<std::string>& urls) {
   state_->browser_login.on_deep_link_urls(urls);
 }
 
-std::optional<std::string> Application::installed_active_model() const {
-  const auto resolved = state_->models.resolve_active_model();
-  if (!resolved) return std::nullopt;
-  return resolved->model.id;
-}
-
 }  // namespace dorsk::app

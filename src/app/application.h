@@ -25,9 +25,6 @@ class Application {
   /// Takes the `tallowick:` links that the desktop has handed to the program.
   void on_deep_link_urls(const std::vector<std::string>& urls);
 
-  /// The selected speech model, if it is ready to be used.
-  std::optional<std::string> installed_active_model() const;
-
  private:
   explicit Application(std::unique_ptr<AppState> state);
   void stop_commands();

@@ -4,6 +4,7 @@
 #include "commands/account_commands.h"
 #include "commands/assist_commands.h"
 #include "commands/chat_commands.h"
+#include "commands/dictation_commands.h"
 #include "commands/embedding_commands.h"
 #include "commands/export_commands.h"
 #include "commands/file_commands.h"
@@ -44,6 +45,7 @@ commands::CommandTable build_command_table(AppState& state) {
   add_live_setting_commands(table, state.live_settings);
   add_device_commands(table, *state.sound);
   add_file_commands(table, state.files);
+  add_dictation_commands(table, state.dictation);
   add_sign_in_commands(table, *state.account, state.browser_login);
   add_account_commands(table, *state.account, state.browser_login, state.account_status,
                        local_data_purges(state));

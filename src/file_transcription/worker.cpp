@@ -1,54 +1,112 @@
 #include "file_transcription/worker.h"
 
+#include "dorsk/audio/denoise.h"
 #include "dorsk/audio/dsp.h"
 #include "dorsk/audio/media.h"
+#include "dorsk/base/log.h"
+#include "dorsk/sherpa/stages.h"
+#include "file_transcription/silence_gate.h"
+#include "file_transcription/speaker_labels.h"
+#include "file_transcription/windows.h"
+#include "models/stage_builder.h"
 
 namespace dorsk::file_transcription {
 namespace {
 
-Result<Samples> decode(const FileJob& job, const EventBus& events) {
-  if (job.options.cancelled()) return fail("cancelled");
-  audio::SpeechRecording recording = TRY(
-      audio::decode_speech_recording(job.path, job.options.cancelled).map_error(format_core_error));
-  if (job.options.cancelled()) return fail("cancelled");
-  events.emit_to_frontend("file://meta",
-                          Json::object({{"name", recording.media.info.name},
-                                        {"totalMs", to_millis(recording.media.duration)}}));
-  events.emit_to_frontend("file://stage", "decoding");
-  return std::move(recording.samples);
-}
+class Worker {
+ public:
+  Worker(const FileJob& job, const EventBus& events, std::stop_token cancel)
+      : job_(job), events_(events), cancel_(std::move(cancel)) {}
 
-CoreResult<Transcript> recognise(const FileJob& job, SampleView samples, const EventBus& events) {
-  events.emit_to_frontend("file://stage", "transcribing");
-  const auto engine = TRY(job.build_engine());
-  TranscribeOptions options = job.options;
-  options.progress = [&events,
-                      last = std::optional<std::uint32_t>()](std::uint32_t percent) mutable {
-    if (std::exchange(last, percent) != percent)
-      events.emit_to_frontend("file://progress", percent);
-  };
-  return engine->transcribe_long(samples, kSpeechRate, options);
-}
+  Result<Transcript> run() {
+    TRY(decode());
+    denoise();
+    audio::normalize_speech_level(recording_);
+    CoreResult<Transcript> recognised = recognise_speech();
+    if (cancelled()) return Transcript();
+    Transcript segments = with_speakers(TRY(std::move(recognised).map_error(format_core_error)));
+    if (cancelled()) return Transcript();
 
-void finalise(Transcript& segments) {
-  std::uint64_t utterance = 0;
-  for (TranscriptSegment& segment : segments) {
-    segment.is_final = true;
-    segment.source = SourceKind::File;
-    segment.utterance = utterance++;
+    std::uint64_t utterance = 0;
+    for (TranscriptSegment& segment : segments) {
+      segment.is_final = true;
+      segment.source = SourceKind::File;
+      segment.utterance = utterance++;
+    }
+    return segments;
   }
-}
+
+ private:
+  bool cancelled() const { return cancel_.stop_requested(); }
+  void enter_stage(const char* stage) const { events_.emit_to_frontend("file://stage", stage); }
+
+  Result<> decode() {
+    if (cancelled()) return fail("cancelled");
+    auto decoded = audio::decode_speech_recording(job_.path, [this] { return cancelled(); });
+    if (!decoded) return fail(format_core_error(decoded.error()));
+    if (cancelled()) return fail("cancelled");
+    events_.emit_to_frontend("file://meta",
+                             Json::object({{"name", decoded->media.info.name},
+                                           {"totalMs", to_millis(decoded->media.duration)}}));
+    enter_stage("decoding");
+    recording_ = std::move(decoded->samples);
+    return {};
+  }
+
+  void denoise() {
+    if (!job_.denoiser) return;
+    const auto denoiser = models::build_denoiser(job_.denoiser->id, job_.denoiser->model_dir);
+    if (!denoiser) return;
+    enter_stage("reducing noise");
+    audio::denoise_recording(*denoiser, recording_, cancel_);
+  }
+
+  CoreResult<Transcript> recognise_speech() {
+    if (!job_.gate_speech) return recognise(recording_);
+    const GatedSpeech gated =
+        gate_speech(*models::build_voice_activity_detector(SourceKind::File), recording_, cancel_);
+    if (gated.spans.empty()) return recognise(recording_);
+    if (!job_.speaker_model_dir) recording_ = Samples();  // Leaves the memory to the engine.
+    Transcript segments = TRY(recognise(gated.samples));
+    restore_recording_times(segments, gated.spans);
+    return segments;
+  }
+
+  CoreResult<Transcript> recognise(SampleView samples) {
+    if (cancelled()) return Transcript();
+    enter_stage("transcribing");
+    const auto engine = TRY(job_.build_engine());
+    TranscribeOptions options = job_.options;
+    options.cancelled = [this] { return cancelled(); };
+    options.progress = [this](std::uint32_t percent) { emit_file_progress(percent); };
+    return transcribe_recording(*engine, samples, options);
+  }
+
+  void emit_file_progress(std::uint32_t percent) {
+    if (std::exchange(last_percent_, percent) == percent) return;
+    events_.emit_to_frontend("file://progress", percent);
+  }
+
+  Transcript with_speakers(Transcript segments) const {
+    if (!job_.speaker_model_dir) return segments;
+    const auto turns = sherpa::diarize_recording(*job_.speaker_model_dir, recording_, cancel_);
+    if (turns) return label_speakers(std::move(segments), *turns);
+    kAppLog.warn("speaker diarization skipped: {}", format_core_error(turns.error()));
+    return segments;
+  }
+
+  const FileJob& job_;
+  const EventBus& events_;
+  std::stop_token cancel_;
+  Samples recording_;  ///< Mono at `kSpeechRate`.
+  std::optional<std::uint32_t> last_percent_;
+};
 
 }  // namespace
 
-Result<Transcript> file_transcription_worker(const FileJob& job, const EventBus& events) {
-  Samples samples = TRY(decode(job, events));
-  audio::normalize_speech_level(samples);
-  CoreResult<Transcript> recognised = recognise(job, samples, events);
-  if (job.options.cancelled()) return Transcript();
-  Transcript segments = TRY(std::move(recognised).map_error(format_core_error));
-  finalise(segments);
-  return segments;
+Result<Transcript> file_transcription_worker(const FileJob& job, const EventBus& events,
+                                             const std::stop_token& cancel) {
+  return Worker(job, events, cancel).run();
 }
 
 }  // namespace dorsk::file_transcription

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <future>
 
 #include "app/application.h"
@@ -23,12 +24,17 @@ Result<Json> call(commands::Dispatcher& dispatcher, std::string name, Json args)
       [](const Json& error) { return std::string(error.as_string().value_or(error.dump())); });
 }
 
-Result<> prepare_model(app::Application& application, const std::string& wanted) {
-  const auto installed = application.installed_active_model();
-  if (installed && (wanted.empty() || wanted == installed)) return {};
+Result<> prepare_model(commands::Dispatcher& dispatcher, const std::string& wanted) {
+  const Json rows = TRY(call(dispatcher, "list_models", Json::object()));
+  const auto row = std::ranges::find_if(rows.items(), [&](const Json& each) {
+    return each["installed"] == true &&
+           (wanted.empty() ? each["active"] == true : each["id"] == wanted);
+  });
+  const bool installed = row != rows.items().end();
+  if (installed && (*row)["active"] == true) return {};
   const Json model = Json::object({{"id", wanted.empty() ? kDefaultModel : wanted}});
-  TRY(call(application.dispatcher(), "download_model", model));
-  TRY(call(application.dispatcher(), "select_model", model));
+  if (!installed) TRY(call(dispatcher, "download_model", model));
+  TRY(call(dispatcher, "select_model", model));
   return {};
 }
 
@@ -99,7 +105,7 @@ Result<> run_terminal(const Deployment& deployment, shell::ExitRequest& exit,
                                   }));
   commands::Dispatcher& dispatcher = application->dispatcher();
 
-  TRY(prepare_model(*application, arguments.model));
+  TRY(prepare_model(dispatcher, arguments.model));
   TRY(transcribe(dispatcher, arguments));
   if (exit.token().stop_requested()) return fail("cancelled");
   if (!heard_speech) return fail("no speech was recognised in {}", arguments.file);

@@ -4,6 +4,8 @@
 #include "dorsk/models/fit.h"
 #include "dorsk/models/store.h"
 #include "frontend/event_bus.h"
+#include "models/custom_model_registry.h"
+#include "models/model_info.h"
 #include "models/resolved_model.h"
 
 namespace dorsk::models {
@@ -18,8 +20,16 @@ class LocalModels {
   const ModelStore& store() const { return store_; }
   std::optional<std::string> active_model() const { return active_model_.get(); }
 
-  /// Blocks until the model is installed, sending progress events.
+  /// The catalogue's speech models, then the imported ones.
+  std::vector<ModelInfo> list_models() const;
+  /// For the speaker models and the denoisers, which are neither selected nor recommended.
+  std::vector<ModelInfo> list_family(ModelFamily family) const;
+
+  // These block until all is installed; the downloads send progress events.
   Result<> download_model(const std::string& id, const std::stop_token& stop) const;
+  Result<> download_coreml(const std::string& id, const std::stop_token& stop) const;
+  Result<ModelInfo> import_custom_model_file(const Path& path, const std::stop_token& stop);
+
   /// The model need not be installed yet.
   Result<> select_model(const std::string& id);
   Result<> remove_model(const std::string& id);
@@ -28,10 +38,14 @@ class LocalModels {
   Result<ResolvedModel> resolve_active_model() const;
 
  private:
+  bool is_usable(const std::string& id) const;
   std::string restore_active_model() const;
+  FitVerdict fit_of(const CatalogModel& model) const;
+  Result<ResolvedModel> resolve_custom_model(const std::string& id) const;
 
   ModelStore store_;
   std::vector<CatalogModel> speech_models_;
+  CustomModelRegistry custom_;
   MachineProfile machine_;
   std::shared_ptr<const Clock> clock_;
   EventBus events_;

@@ -1,5 +1,6 @@
 #include "session/engine_choice.h"
 
+#include "dorsk/speech/session.h"
 #include "models/engine_builder.h"
 #include "models/stage_builder.h"
 #include "session/events.h"
@@ -25,6 +26,11 @@ Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models) 
   if (resolved.model.family == models::ModelFamily::StreamingTransducer) {
     return LiveEngineChoice{StreamingEngine{[resolved](const LiveSettingsSnapshot&) {
       return models::build_streaming_transducer(resolved);
+    }}};
+  }
+  if (resolved.model.family == models::ModelFamily::AppleSpeech) {
+    return LiveEngineChoice{StreamingEngine{[](const LiveSettingsSnapshot& settings) {
+      return speech::start_apple_speech_session(settings.language);
     }}};
   }
   return LiveEngineChoice{

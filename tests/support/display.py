@@ -16,6 +16,9 @@ class Display:
         return self
 
     def __exit__(self, *_):
+        self.close()
+
+    def close(self):
         self._server.terminate()
         self._server.wait()
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "dorsk/base/text.h"
+#include "dorsk/core/words.h"
 
 namespace dorsk {
 namespace {
@@ -25,9 +25,7 @@ std::vector<WordRun> runs_by_speaker(std::span<const WordTiming> words,
 }
 
 TranscriptSegment segment_of_run(WordRun run, const TranscriptSegment& whole) {
-  std::string text;
-  for (const WordTiming& word : run.words) text += word.text;
-  TranscriptSegment segment{.text = std::string(trim(text)),
+  TranscriptSegment segment{.text = text_of_words(run.words),
                             .speaker = run.speaker,
                             .aux_value = whole.aux_value,
                             .start = run.words.front().start,

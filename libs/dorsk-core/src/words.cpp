@@ -49,4 +49,10 @@ std::vector<WordTiming> merge_tokens_into_words(std::span<const WordTiming> toke
   return words;
 }
 
+std::string text_of_words(std::span<const WordTiming> words) {
+  std::string text;
+  for (const WordTiming& word : words) text += word.text;
+  return std::string(trim(text));
+}
+
 }  // namespace dorsk

@@ -33,13 +33,4 @@ Transcript segment_from_tokens(const Recognition& heard, Duration duration) {
   return {{.text = std::string(text), .words = timed_words(heard, duration), .end = duration}};
 }
 
-std::string_view without_leading_markers(std::string_view text) {
-  text = trim(text);
-  while (text.starts_with('[') || text.starts_with('(')) {
-    const std::size_t close = text.find(text.front() == '[' ? ']' : ')');
-    text = close == text.npos ? std::string_view() : trim(text.substr(close + 1));
-  }
-  return text;
-}
-
 }  // namespace dorsk::sherpa

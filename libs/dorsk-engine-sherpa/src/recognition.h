@@ -15,7 +15,4 @@ struct Recognition {
 /// token has its timestamp.
 Transcript segment_from_tokens(const Recognition& heard, Duration duration);
 
-/// Without Whisper's leading notes on what is not speech, such as "[Music]" or "(applause)".
-std::string_view without_leading_markers(std::string_view text);
-
 }  // namespace dorsk::sherpa

@@ -71,9 +71,16 @@ Diarizer create_diarizer(const Path& segmentation, const Path& embedding) {
                                   SherpaOnnxCreateOfflineSpeakerDiarization, config);
 }
 
-std::vector<SpeakerTurn> find_turns(const Diarizer& diarizer, SampleView samples) {
-  const Diarization result(SherpaOnnxOfflineSpeakerDiarizationProcess(
-      diarizer.get(), samples.data(), toolkit_count(samples)));
+/// The toolkit ignores what its progress callback answers, but it is C++ and unwinds cleanly.
+std::int32_t leave_when_stopped(std::int32_t, std::int32_t, void* stop) {
+  if (static_cast<std::stop_token*>(stop)->stop_requested()) throw std::runtime_error("cancelled");
+  return 0;
+}
+
+std::vector<SpeakerTurn> find_turns(const Diarizer& diarizer, SampleView samples,
+                                    std::stop_token stop) {
+  const Diarization result(SherpaOnnxOfflineSpeakerDiarizationProcessWithCallback(
+      diarizer.get(), samples.data(), toolkit_count(samples), leave_when_stopped, &stop));
   if (!result) return {};
   const int count = SherpaOnnxOfflineSpeakerDiarizationResultGetNumSegments(result.get());
   const Turns sorted(SherpaOnnxOfflineSpeakerDiarizationResultSortByStartTime(result.get()));
@@ -101,14 +108,15 @@ CoreResult<std::unique_ptr<SpeakerEmbedder>> create_speaker_identifier(const Pat
   return std::make_unique<SpeakerIdentifier>(std::move(extractor));
 }
 
-CoreResult<std::vector<SpeakerTurn>> diarize_recording(const Path& model_dir, SampleView samples) {
+CoreResult<std::vector<SpeakerTurn>> diarize_recording(const Path& model_dir, SampleView samples,
+                                                       std::stop_token stop) {
   const Diarizer diarizer =
       create_diarizer(model_dir / kSegmentationFile, model_dir / kEmbeddingFile);
   if (!diarizer) {
     return engine_failure("diarization init: Failed to initialize offline speaker diarization");
   }
   if (samples.empty()) return std::vector<SpeakerTurn>();
-  auto turns = call_toolkit([&] { return find_turns(diarizer, samples); });
+  auto turns = call_toolkit([&] { return find_turns(diarizer, samples, stop); });
   if (!turns) return engine_failure("diarization failed: {}", turns.error());
   if (turns->empty()) {
     return engine_failure("diarization failed: No segments found or invalid pointer.");

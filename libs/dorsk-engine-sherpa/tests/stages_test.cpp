@@ -77,6 +77,7 @@ TEST(KnownVoices, OnlyLongStretchesOpenOrMoveAVoice) {
 }
 
 TEST(SpeakerIdentifier, KnowsAVoiceAgain) {
+  const ScopedEnv similarity("DORSK_LIVE_DIARIZE_SIMILARITY", "0.7");
   const auto identifier = must(create_speaker_identifier(speaker_models()));
   std::vector<std::uint32_t> speakers;
   for (const char* name : {"budget", "weather", "contract", "garden"}) {
@@ -91,6 +92,13 @@ TEST(Diarization, SilenceIsAnErrorAndNothingIsNot) {
   EXPECT_THAT(must(diarize_recording(speaker_models(), {})), ::testing::IsEmpty());
   EXPECT_EQ(error_of(diarize_recording(speaker_models(), Samples(kSpeechRate))).message,
             "diarization failed: No segments found or invalid pointer.");
+}
+
+TEST(Diarization, CanBeStopped) {
+  const std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(error_of(diarize_recording(speaker_models(), speech("jfk"), stop.get_token())).message,
+            "diarization failed: cancelled");
 }
 
 TEST(ToolkitStages, ADamagedOrForeignFileIsAnError) {

@@ -12,4 +12,7 @@ bool is_cjk(char32_t c);
 /// part of a UTF-8 character; the words are valid text.
 std::vector<WordTiming> merge_tokens_into_words(std::span<const WordTiming> tokens);
 
+/// The words as one trimmed text.
+std::string text_of_words(std::span<const WordTiming> words);
+
 }  // namespace dorsk

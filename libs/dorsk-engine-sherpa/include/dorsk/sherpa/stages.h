@@ -23,7 +23,9 @@ CoreResult<std::unique_ptr<Denoiser>> create_gtcrn_denoiser(const Path& model);
 CoreResult<std::unique_ptr<SpeakerEmbedder>> create_speaker_identifier(const Path& model_dir);
 
 /// Who speaks when in a whole recording at `kSpeechRate`, sorted by start. A recording without
-/// speech is an error. May take long and cannot be cancelled.
-CoreResult<std::vector<SpeakerTurn>> diarize_recording(const Path& model_dir, SampleView samples);
+/// speech is an error, and so is a stop request, which is heeded only in the second half of the
+/// work.
+CoreResult<std::vector<SpeakerTurn>> diarize_recording(const Path& model_dir, SampleView samples,
+                                                       std::stop_token stop = {});
 
 }  // namespace dorsk::sherpa

@@ -1,0 +1,42 @@
+#include "dorsk/testing/testing.h"
+#include "file_transcription/silence_gate.h"
+#include "file_transcription/speaker_labels.h"
+#include "file_transcription/windows.h"
+
+namespace dorsk::file_transcription {
+namespace {
+
+TEST(SplitFileWindows, CutsAtTheQuietestMomentNearThirtySeconds) {
+  Samples samples(1'000'000, 0.5F);
+  std::fill_n(samples.begin() + 100'000, 320, 0.0F);  // Too early to count.
+  std::fill_n(samples.begin() + 484'000, 320, 0.1F);
+  std::vector<std::size_t> sizes;
+  for (const SampleView window : split_file_windows(samples)) sizes.push_back(window.size());
+  EXPECT_THAT(sizes, ::testing::ElementsAre(484'000, 472'000, 44'000));
+  EXPECT_THAT(split_file_windows({}), ::testing::IsEmpty());
+}
+
+TEST(RestoreRecordingTimes, ASmallErrorDoesNotStretchACueOverTheSilence) {
+  const std::vector<pipeline::GatedSpan> spans{{10s, 0s, 3s}, {60s, 3s, 3s}, {90s, 6s, 3s}};
+  Transcript cues{{.words = {{"late", 2900ms, 3200ms}}, .start = 0s, .end = 3200ms},
+                  {.start = 2800ms, .end = 6s},
+                  {.start = 4s, .end = 8s}};
+  restore_recording_times(cues, spans);
+  EXPECT_EQ(cues, (Transcript{{.words = {{"late", 12900ms, 13s}}, .start = 10s, .end = 13s},
+                              {.start = 60s, .end = 63s},
+                              {.start = 61s, .end = 92s}}));
+}
+
+TEST(LabelSpeakers, WordsInAPauseStayWithTheirNeighbours) {
+  const std::vector<SpeakerTurn> turns{{1s, 2s, 0}, {3s, 4s, 0}, {5s, 6s, 1}};
+  const TranscriptSegment heard{
+      .words = {
+          {" So", 0s, 1s}, {" I", 1s, 2s}, {" said", 2s, 3s}, {" no.", 3s, 4s}, {" Why?", 5s, 6s}}};
+  const Transcript labelled = label_speakers({heard}, turns);
+  ASSERT_EQ(labelled.size(), 2U);
+  EXPECT_EQ(std::tie(labelled[0].text, labelled[0].speaker), std::tuple("So I said no.", 0U));
+  EXPECT_EQ(std::tie(labelled[1].text, labelled[1].speaker), std::tuple("Why?", 1U));
+}
+
+}  // namespace
+}  // namespace dorsk::file_transcription

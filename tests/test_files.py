@@ -1,0 +1,168 @@
+import json
+import subprocess
+import wave
+
+import pytest
+
+from assets import toolkit
+from assets.speech import RATE, SENTENCES, compose, read_pcm, recording, write_wav
+
+PLAIN = {"timestamps": True, "accurate": False, "prompt": "", "gateSpeech": False}
+
+
+def install(home, *ids):
+    for id in ids:
+        home.install_model(id, toolkit.files(id))
+
+
+def transcribe(app, path, **options):
+    """The segments of this one job."""
+    before = len(app.events("file://segment"))
+    app.call("transcribe_file", path=path, options=PLAIN | options)
+    return app.events("file://segment")[before:]
+
+
+def seconds(name):
+    with wave.open(str(recording(name))) as file:
+        return file.getnframes() / RATE
+
+
+def kept_texts(home, app):
+    app.call("export_transcript", format="json", dest=home.root / "kept.json")
+    return [s["text"] for s in json.loads((home.root / "kept.json").read_text())["segments"]]
+
+
+@pytest.mark.parametrize(
+    "id, words",
+    [
+        ("whisper-medium", "approve the budget"),
+        ("sense-voice", "hello"),
+        ("paraformer-zh", "hello world"),
+        ("parakeet-en", "hello world"),
+    ],
+)
+def test_every_offline_family_of_the_catalogue_transcribes(home, id, words):
+    install(home, id)
+    app = home.start()
+    app.call("set_language", language="auto")
+    [segment] = transcribe(app, recording("budget"))
+    assert words in segment["text"]
+    assert (segment["source"], segment["isFinal"]) == ("File", True)
+
+
+@pytest.mark.parametrize("denoiser", ["rnnoise", "denoise-gtcrn"])
+def test_cues_of_a_gated_file_lie_where_the_speech_is(home, denoiser):
+    home.install_whisper()
+    install(home, "denoise-gtcrn")
+    clean = compose(home.root / "clean.wav", 5.0, "budget", 12.0, "weather", 7.0, "contract", 3.0)
+    noise = ["-f", "lavfi", "-i", f"anoisesrc=r={RATE}:a=0.01:c=pink:seed=1"]
+    mix = ["-filter_complex", "amix=duration=first", home.root / "noisy.wav"]
+    subprocess.run(["ffmpeg", "-v", "error", "-i", clean, *noise, *mix], check=True)
+
+    app = home.start()
+    app.call("set_language", language="en")
+    cues = transcribe(app, home.root / "noisy.wav", gateSpeech=True, denoiser=denoiser)
+
+    assert app.events("file://stage") == ["decoding", "reducing noise", "transcribing"]
+    end = 0
+    for cue, (pause, name) in zip(
+        cues, [(5, "budget"), (12, "weather"), (7, "contract")], strict=True
+    ):
+        start, end = end + pause, end + pause + seconds(name)
+        assert name in cue["text"]
+        assert cue["startMs"] / 1000 == pytest.approx(start, abs=0.5)
+        assert cue["endMs"] / 1000 == pytest.approx(end, abs=0.5)
+
+
+def test_the_gate_keeps_the_files_times_without_timestamps_and_yields_without_speech(home):
+    install(home, "paraformer-zh")
+    app = home.start()
+    late = compose(home.root / "late.wav", 20.0, "budget", 5.0)
+    [cue] = transcribe(app, late, gateSpeech=True, timestamps=False)
+    assert cue["startMs"] == pytest.approx(20000, abs=500)
+
+    hum = write_wav(home.root / "hum.wav", (b"\x00\x10" * 80 + b"\x00\xf0" * 80) * 200)
+    [cue] = transcribe(app, hum, gateSpeech=True)
+    assert (cue["startMs"], cue["endMs"]) == (0, 2000)
+
+
+def test_speakers_are_numbered_and_a_broken_speaker_model_costs_only_the_labels(home):
+    home.install_whisper()
+    install(home, "diarize-campplus")
+    talk = compose(home.root / "talk.wav", "budget", 1.0, "weather", 1.0, "contract")
+    app = home.start()
+    app.call("set_language", language="en")
+
+    segments = transcribe(app, talk, diarizeModel="diarize-campplus", timestamps=False)
+    assert [(s["id"], s["speaker"], s["text"]) for s in segments] == [
+        (0, 0, SENTENCES["budget"][1]),
+        (1, 1, SENTENCES["weather"][1]),
+        (2, 0, SENTENCES["contract"][1]),
+    ]
+
+    for name in ("diarize-campplus/embedding.onnx", "denoise-gtcrn/gtcrn_simple.onnx"):
+        (home.data / "models" / name).unlink(missing_ok=True)
+        home.write(f"models/{name}", "")
+    home.write("models/denoise-gtcrn/.dorsk-ok", "")
+    segments = transcribe(app, talk, diarizeModel="diarize-campplus", denoiser="denoise-gtcrn")
+    assert {s["speaker"] for s in segments} == {None}
+    assert home.files_containing("speaker diarization skipped: engine: diarization init: ")
+    assert home.files_containing("GTCRN denoiser load failed")
+
+
+@pytest.mark.parametrize("samples, progress", [(488_000, [100]), (488_001, [50, 100])])
+def test_a_long_file_goes_window_by_window(home, samples, progress):
+    install(home, "paraformer-zh")
+    app = home.start()
+    path = write_wav(home.root / "long.wav", (read_pcm(recording("jfk")) * 3)[: 2 * samples])
+    windows = transcribe(app, path)
+
+    assert app.events("file://meta") == [{"name": "long.wav", "totalMs": 30500}]
+    assert app.events("file://progress") == progress
+    assert len(windows) == len(progress)
+    assert 29500 <= windows[0]["endMs"] <= 30500
+    assert [w["startMs"] for w in windows] == [0, *(w["endMs"] for w in windows[:-1])]
+
+
+def test_a_second_job_is_refused_and_cancelling_keeps_the_previous_transcript(home):
+    install(home, "whisper-medium")
+    app = home.start()
+    [first] = transcribe(app, recording("budget"))
+
+    long = write_wav(home.root / "long.wav", read_pcm(recording("jfk")) * 300)
+    job = app.send("transcribe_file", path=long, options=PLAIN)
+    app.wait_for(lambda: app.events("file://stage").count("transcribing") == 2, "the second job")
+    refusal = app.error("transcribe_file", path=long, options=PLAIN)
+    assert refusal == "a file transcription is already in progress"
+    app.call("cancel_file_transcription")
+    app.answer(job)
+
+    assert len(app.events("file://done")) == 2
+    assert kept_texts(home, app) == [first["text"]]
+    assert "windy" in transcribe(app, recording("weather"))[0]["text"]
+
+
+def test_what_is_missing_or_damaged_is_named(home):
+    files = toolkit.files("sense-voice")
+    home.install_model("paraformer-zh", files)
+    home.install_model("sense-voice", files | {"model.int8.onnx": home.write("empty", "")})
+    install(home, "streaming-zipformer-zh-en", "whisper-medium")
+    app = home.start()
+    app.call("set_language", language="xx")
+
+    for model, options, error in [
+        ("parakeet-en", {}, "model 'parakeet-en' is not downloaded yet"),
+        ("sense-voice", {"diarizeModel": "a"}, "speaker model 'a' is not downloaded yet"),
+        ("sense-voice", {"denoiser": "b"}, "denoise model 'b' is not downloaded yet"),
+        ("sense-voice", {}, "engine: sense-voice init: Failed to create recognizer"),
+        ("paraformer-zh", {}, "engine: paraformer init: Failed to create Paraformer recognizer"),
+        ("whisper-medium", {}, "engine: whisper init: unknown language xx"),
+        (
+            "streaming-zipformer-zh-en",
+            {},
+            "engine: no engine for model family StreamingTransducer yet",
+        ),
+    ]:
+        app.call("select_model", id=model)
+        assert app.error("transcribe_file", path=recording("jfk"), options=PLAIN | options) == error
+    assert app.events("file://done") == []
