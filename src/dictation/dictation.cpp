@@ -77,8 +77,7 @@ Result<> Dictation::start_run(const std::stop_token& stop) {
   if (sessions_.is_running()) return fail("stop the live session before dictating");
   auto speech = TRY(
       speech::start_apple_speech_session(settings_.language.get()).map_error(format_core_error));
-  session::OpenSources sources =
-      TRY(session::open_sources(sound_, {.system = std::nullopt}, clock_, stop));
+  session::OpenSources sources = TRY(session::open_sources(sound_, {.system = std::nullopt}, stop));
   auto run = std::make_unique<DictationRun>(std::move(speech), std::move(sources.mic));
   runs_.lock()->held = std::move(run);
   return {};

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "dorsk/base/log.h"
 #include "dorsk/base/panic.h"
+#include "dorsk/base/thread.h"
 #include "dorsk/platform/directories.h"
 #include "hosts/command_line.h"
 #include "hosts/exit_signals.h"
@@ -49,7 +51,9 @@ int run_app(const Deployment& deployment, int argc, char** argv) {
   Result<> outcome = run_host(deployment, *chosen, exit);
   if (outcome && exit.wants_restart()) outcome = restart(executable, chosen->headless);
   if (!outcome) print_diagnostic("tallowick: {}", outcome.error());
-  return outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+  const int status = outcome ? EXIT_SUCCESS : EXIT_FAILURE;
+  if (Thread::any_detached()) std::_Exit(status);
+  return status;
 }
 
 }  // namespace dorsk::hosts

@@ -71,7 +71,7 @@ Result<LiveStartResult> LiveSessions::start_live_session(const LiveOptions& opti
   LiveSettingsSnapshot settings = TRY(snapshot_settings(env.settings, env.models_dir));
   const std::uint64_t id = ++sessions_begun_;
 
-  OpenSources open = TRY(open_sources(*env.sound, env.settings.devices.get(), *env.clock, stop));
+  OpenSources open = TRY(open_sources(*env.sound, env.settings.devices.get(), stop));
   if (options.assist) running.threads.assist = std::make_shared<AssistPort>();
   const CurrentSession session{id, open.mic != nullptr, open.system != nullptr, open.capture_start,
                                running.threads.assist};

@@ -39,23 +39,24 @@ CoreResult<Source> start_system_audio(platform::SoundSystem& sound, const Clock&
 }  // namespace
 
 Result<OpenSources> open_sources(platform::SoundSystem& sound, const DeviceChoice& devices,
-                                 const Clock& clock, const std::stop_token& stop) {
+                                 const std::stop_token& stop) {
+  const auto clock = system_clock();
   OpenSources sources;
   if (devices.mic != kMicOffId) {
-    Source mic = TRY(start_microphone_with_timeout(sound, devices.mic, clock, stop));
+    Source mic = TRY(start_microphone_with_timeout(sound, devices.mic, *clock, stop));
     sources.capture_start = mic->origin();
     sources.mic = std::move(mic);
   }
 
   if (devices.system == kSystemAudioId) {
-    if (auto system = start_system_audio(sound, clock, stop)) {
+    if (auto system = start_system_audio(sound, *clock, stop)) {
       sources.system = std::move(*system);
     } else {
       sources.notice = fmt::format("System audio unavailable ({}) — capturing the microphone only.",
                                    format_core_error(system.error()));
     }
   } else if (devices.system) {
-    sources.system = TRY(start_microphone_with_timeout(sound, devices.system, clock, stop));
+    sources.system = TRY(start_microphone_with_timeout(sound, devices.system, *clock, stop));
   }
 
   if (sources.mic || sources.system) return sources;

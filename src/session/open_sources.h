@@ -15,8 +15,8 @@ struct OpenSources {
   std::optional<std::string> notice;     ///< Why the session has to do without system audio.
 };
 
-/// Waits a few seconds at most for each device.
+/// Waits a few seconds at most for each device, by the machine's own clock.
 Result<OpenSources> open_sources(platform::SoundSystem& sound, const DeviceChoice& devices,
-                                 const Clock& clock, const std::stop_token& stop);
+                                 const std::stop_token& stop);
 
 }  // namespace dorsk::session

@@ -2,9 +2,15 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 
 namespace dorsk {
+namespace {
+
+std::atomic<bool> thread_was_detached = false;
+
+}  // namespace
 
 struct Thread::Completion {
   Guarded<bool> done;
@@ -40,8 +46,12 @@ bool Thread::join_for(Duration limit) {
 }
 
 void Thread::detach() {
-  if (thread_.joinable()) thread_.detach();
+  if (!thread_.joinable()) return;
+  thread_was_detached = true;
+  thread_.detach();
 }
+
+bool Thread::any_detached() { return thread_was_detached; }
 
 TaskGroup::~TaskGroup() {
   request_stop();

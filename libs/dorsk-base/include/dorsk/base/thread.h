@@ -34,6 +34,9 @@ class Thread {
   bool join_for(Duration limit);
   /// Lets a thread that will not stop run on. It must own everything it touches.
   void detach();
+  /// If so, the process must end without running the destructors of its libraries, which such a
+  /// thread may still be using.
+  static bool any_detached();
 
  private:
   struct Completion;
