@@ -236,6 +236,17 @@ def test_the_key_is_not_sent_to_an_untrusted_peer(home, sound, certificate):
     assert not impostor.requests
 
 
+@pytest.mark.parametrize("certified", ["localhost", "elsewhere.example"])
+def test_a_host_name_is_checked_against_the_certificate(home, sound, certified):
+    with RealtimeProvider(home, ssl_context=tls.server_context(address=certified)) as provider:
+        home.env["DORSK_OPENAI_REALTIME_URL"] = provider.url.replace(
+            "https://127.0.0.1", "wss://localhost"
+        )
+        provider.refusals.append(418)
+        error = start_app(home).error("start_session", options=cloud())
+    assert ("HTTP 418" if certified == "localhost" else "certificate verify failed") in error
+
+
 def test_a_silent_peer_holds_up_neither_the_next_start_nor_the_exit(home, sound, realtime):
     realtime.refusals.extend(["silence"] * 2)
     app = start_app(home)
