@@ -1,3 +1,5 @@
+import pytest
+
 from support.waiting import wait_until
 
 SETTINGS_FILES = """region.json active-model cloud-keys.json cloud-custom-models.json
@@ -29,3 +31,30 @@ def test_a_restart_starts_the_program_anew(home):
     app.call("restart_app")
     wait_until(lambda: (home.logs / "tallowick.log").read_text().count("логи пишутся") == 2)
     assert app.call("frontend_ready") is None
+
+
+def settings_in_force(app):
+    queries = """auth_regions list_models list_cloud_providers get_download_settings embedding_model
+    search_mode dictation_status""".split()
+    return [app.call(query) for query in queries]
+
+
+@pytest.mark.parametrize("garbage", [b"", b"\xff\xfe\0", b'[{"id": 1}] trailing', b"../.."])
+def test_a_garbled_settings_file_means_its_default_and_stays(home, keyring, garbage):
+    defaults = settings_in_force(home.start())
+    files = [home.write(name, "") for name in SETTINGS_FILES]
+    for file in files:
+        file.write_bytes(garbage)
+
+    app = home.start()
+    assert settings_in_force(app) == defaults
+    app.quit()
+    assert [file.read_bytes() for file in files] == [garbage] * len(files)
+
+
+def test_a_library_that_is_no_database_stops_the_start_and_stays(home):
+    library = home.write("library.db", "minutes of the meeting, " * 100)
+    done = home.run("--headless")
+    assert done.returncode == 1
+    assert "Failed to setup app: library database error" in done.stderr
+    assert library.read_text().startswith("minutes")

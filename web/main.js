@@ -67,6 +67,16 @@ async function saveNote() {
   return "Saved to the library.";
 }
 
+let saveTimer = null;
+
+/** A meeting cannot be repeated, so it is saved as it goes: the window may be closed at any time. */
+function saveSoon() {
+  saveTimer ??= setTimeout(() => {
+    saveTimer = null;
+    if (recording) saveNote().catch((error) => say(error, true));
+  }, 3000);
+}
+
 async function startMeeting() {
   if (!mayReplaceNote()) return;
   say("Starting…");
@@ -81,7 +91,6 @@ async function stopMeeting() {
   await invoke("stop_session");
   recording = false;
   view.dropPartials();
-  // A meeting cannot be repeated, so it does not wait for the user to save it.
   return view.isEmpty ? "No speech was heard." : saveNote();
 }
 
@@ -128,6 +137,7 @@ listen("live://error", (message) => say(message, true));
 listen("transcript://segment", (segment) => {
   view.show(segment);
   if (note) note.kept = false;
+  if (segment.isFinal) saveSoon();
 });
 
 await act(async () => {

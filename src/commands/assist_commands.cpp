@@ -10,23 +10,24 @@ using Text = const std::string&;
 
 /// Both language-model commands take the same arguments.
 template <class Run>
-void add_llm_command(CommandTable& table, const char* name, const char* panic_text, Run run) {
-  table.task(name, {"provider", "model", "systemPrompt", "transcript", "params"},
-             [=](Text provider, Text model, Text prompt, std::string transcript,
-                 const cloud::RawParams& params, const std::stop_token& stop) {
-               const assist::LlmTask task{provider, model, prompt, std::move(transcript), params};
-               return catch_task_panic(panic_text, [&] { return run(task, stop); });
-             });
+auto llm_handler(const char* panic_text, Run run) {
+  return [=](Text provider, Text model, Text prompt, std::string transcript,
+             const cloud::RawParams& params, const std::stop_token& stop) {
+    const assist::LlmTask task{provider, model, prompt, std::move(transcript), params};
+    return catch_task_panic(panic_text, [&] { return run(task, stop); });
+  };
 }
 
 }  // namespace
 
 void add_llm_commands(CommandTable& table, const providers::CloudProviders& providers,
                       const EventBus& events) {
-  add_llm_command(table, "run_llm_task", "LLM task failed",
-                  std::bind_front(assist::run_llm_task, std::cref(providers)));
-  add_llm_command(table, "run_assist_stream", "assist stream task failed",
-                  std::bind_front(assist::run_assist_stream, std::cref(providers), events));
+  table.task(
+      "run_llm_task", {"provider", "model", "systemPrompt", "transcript", "params"},
+      llm_handler("LLM task failed", std::bind_front(assist::run_llm_task, std::cref(providers))));
+  table.task("run_assist_stream", {"provider", "model", "systemPrompt", "transcript", "params"},
+             llm_handler("assist stream task failed",
+                         std::bind_front(assist::run_assist_stream, std::cref(providers), events)));
 }
 
 void add_realtime_assist_commands(CommandTable& table, const session::LiveSessions& sessions,

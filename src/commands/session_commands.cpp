@@ -40,9 +40,9 @@ void add_device_commands(CommandTable& table, platform::SoundSystem& sound) {
   table.quick("mic_off_id", {}, [] { return session::kMicOffId; });
   table.task("list_input_devices", {},
              [&](const std::stop_token& stop) { return audio::input_device_names(sound, stop); });
-  for (const char* name : {"screen_recording_authorized", "request_screen_recording"}) {
-    table.quick(name, {}, [&] { return platform::system_audio_permitted(sound); });
-  }
+  const auto system_audio_permitted = [&] { return platform::system_audio_permitted(sound); };
+  table.quick("screen_recording_authorized", {}, system_audio_permitted);
+  table.quick("request_screen_recording", {}, system_audio_permitted);
 }
 
 }  // namespace dorsk::commands

@@ -66,6 +66,7 @@ class Home:
         return subprocess.run(
             [self.program, *arguments],
             env=self.environment(),
+            stdin=subprocess.DEVNULL,
             capture_output=True,
             text=True,
             timeout=PATIENCE,

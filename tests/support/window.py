@@ -29,7 +29,7 @@ class Window:
         self._console = home.root / "console"
         with open(self._console, "w") as console:
             self.process = subprocess.Popen(
-                [home.program, *links], env=home.environment(), stdout=console
+                [home.program, *links], env=home.environment(), stdout=console, stderr=console
             )
 
     def __enter__(self):

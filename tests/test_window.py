@@ -1,0 +1,82 @@
+import subprocess
+from urllib.parse import parse_qsl, urlsplit
+
+from assets.speech import recording
+from support.account_server import EMAIL
+from support.hub import Hub
+from support.window import Window
+
+
+def test_clicking_through_the_page_transcribes_saves_and_exports(home, hub, display):
+    script = """
+        $("#model").value = "whisper-tiny";
+        $("#model").dispatchEvent(new Event("change"));
+        await click("#download");
+        await click("#file");
+        await click("#save");
+        await click("#export");
+        await until(() => $("#status").textContent.startsWith("Exported"));
+        report("shown", $("#transcript").textContent);
+        report("notes", await tallowick.invoke("list_library_notes"));
+    """
+    with Window(home, display, script) as window:
+        ready = window.find(r"^Tallowick \[ready\]$")
+        assert "1040x740" in display.xdotool("getwindowgeometry", ready)
+        window.choose_file("Choose a recording", recording("budget"))
+        window.choose_file("Export the transcript", home.root / "minutes.txt")
+        assert "approve the budget" in window.report("shown")
+        assert [note["title"] for note in window.report("notes")] == ["budget.wav"]
+    assert "approve the budget" in (home.root / "minutes.txt").read_text()
+
+
+def test_the_page_is_confined(home, display, opener):
+    home.env["ORVIK_SYSTEM_LOCALES"] = " de-DE, ,fr-FR "
+    script = """
+        report("locales", window.__TALLOWICK_SYSTEM_LOCALES__);
+        const forged = { id: 1, cmd: "select_model", args: { id: "whisper-base" } };
+        webkit.messageHandlers.host.postMessage("0".repeat(32) + JSON.stringify(forged));
+
+        const payload = { source: "System", startMs: 0, text: "<img src=x>", isFinal: true };
+        tallowick.receive(JSON.stringify({ event: "transcript://segment", payload }));
+        report("markup", [$("#transcript img"), $("#transcript .final").textContent]);
+
+        report("file link", await tallowick.openUrl("file:///etc/passwd").catch((error) => error));
+        await tallowick.openUrl("https://example.org/");
+        location.href = "ELSEWHERE";
+        for (let i = 0; i < 50; ++i) await tallowick.invoke("storage_paths");
+        report("address", location.href);
+    """
+    with (
+        Hub(ssl_context=None) as elsewhere,
+        Window(home, display, script.replace("ELSEWHERE", elsewhere.url)) as window,
+    ):
+        assert window.report("locales") == ["de-DE", "fr-FR"]
+        assert window.report("markup") == [None, "<img src=x>"]
+        assert window.report("file link") == "only https addresses can be opened"
+        assert window.report("address") == "tallowick-page://app/index.html"
+    assert not elsewhere.requests
+    assert opener.opened(1) == ["https://example.org/"]
+    assert home.files_containing("wrong invoke key")
+    assert not (home.data / "active-model").exists()
+
+
+def test_without_a_display_it_says_so(home):
+    done = home.run()
+    assert done.returncode == 1
+    assert "cannot open a display" in done.stderr
+
+
+def test_a_second_start_hands_its_sign_in_link_to_the_first(home, display, opener, account_server):
+    script = """
+        tallowick.listen("auth://browser", (outcome) => report("outcome", outcome));
+        await tallowick.invoke("auth_browser_start", {});
+    """
+    account_server.add_user(EMAIL)
+    with Window(home, display, script) as window:
+        query = dict(parse_qsl(urlsplit(opener.opened(1)[0]).query))
+        assert query["return"] == "link"
+        code = account_server.browser_code(query["challenge"])
+        # The desktop finds the program by the entry that it has registered.
+        link = f"tallowick://auth/callback?code={code}&state={query['state']}"
+        subprocess.run(["gio", "open", link], env=home.environment(), check=True)
+        assert window.report("outcome")["status"] == "signed_in"
