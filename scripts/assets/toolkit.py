@@ -2,7 +2,7 @@
 
 Whisper, speaker segmentation and GTCRN have real weights. The other families are tiny graphs with
 the inputs, outputs and metadata of the real ones: they say "hello" and "world" when they hear
-sound, and nothing in silence. The speaker embedding is the shape of a voice's average spectrum.
+sound, and nothing in silence. The speaker embedding tells a low voice from a high one.
 """
 
 import shutil
@@ -143,14 +143,18 @@ def speakers() -> list[Path]:
         metadata |= {"receptive_field_size": 991, "receptive_field_shift": 270}
         save(onnx.load(source), metadata | {"powerset_max_classes": 2}, target)
 
-    embedding = """(float[N,T,80] x) => (float[N,80] voice) {
+    # Only a low voice is nearly as strong at 100 Hz (band 2) as at 220 Hz (band 7).
+    embedding = """(float[N,T,80] x) => (float[N,2] voice)
+        <int64[2] low = {2, 0}, int64[2] high = {7, 0}, float[2] border = {3.0, 0.1}> {
         spectrum = ReduceMean<axes = [1], keepdims = 0>(x)
-        level = ReduceMean<axes = [1]>(spectrum)
-        voice = Sub(spectrum, level) }"""
+        bass = Gather<axis = 1>(spectrum, low)
+        rest = Gather<axis = 1>(spectrum, high)
+        depth = Sub(bass, rest)
+        voice = Add(depth, border) }"""
     metadata = {"framework": "3d-speaker", "language": "en", "sample_rate": 16000}
     return [
         cached("toolkit/speakers/segmentation.onnx", write_segmentation),
-        graph("speakers/embedding.onnx", embedding, output_dim=80, normalize_samples=1, **metadata),
+        graph("speakers/embedding.onnx", embedding, output_dim=2, normalize_samples=1, **metadata),
     ]
 
 

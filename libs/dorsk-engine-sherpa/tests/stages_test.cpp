@@ -77,7 +77,6 @@ TEST(KnownVoices, OnlyLongStretchesOpenOrMoveAVoice) {
 }
 
 TEST(SpeakerIdentifier, KnowsAVoiceAgain) {
-  const ScopedEnv similarity("DORSK_LIVE_DIARIZE_SIMILARITY", "0.7");
   const auto identifier = must(create_speaker_identifier(speaker_models()));
   std::vector<std::uint32_t> speakers;
   for (const char* name : {"budget", "weather", "contract", "garden"}) {

@@ -45,7 +45,11 @@ Result<std::unique_ptr<Connection>> Connection::open() {
 
 Connection::Connection(Display* display) : display_(display), wake_up_(::eventfd(0, EFD_CLOEXEC)) {
   our_connections.lock()->insert_or_assign(display_, this);
-  const auto note_loss = [](Display*, void* lost) { *static_cast<bool*>(lost) = true; };
+  const auto note_loss = [](Display* display, void* lost) {
+    *static_cast<bool*>(lost) = true;
+    // Expecting the process to end, Xlib has locked the display to this thread for good.
+    XUnlockDisplay(display);
+  };
   XSetIOErrorExitHandler(display_, note_loss, &lost_);
 }
 
