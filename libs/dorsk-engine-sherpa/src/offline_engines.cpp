@@ -56,6 +56,18 @@ class ToolkitEngine : public OfflineEngine {
   Recognizer recognizer_;
 };
 
+class ParaformerEngine final : public ToolkitEngine {
+ public:
+  using ToolkitEngine::ToolkitEngine;
+
+ private:
+  Recognition recognize(SampleView samples, std::int32_t rate) const override {
+    Recognition heard = ToolkitEngine::recognize(samples, rate);
+    mark_word_starts(heard.tokens);
+    return heard;
+  }
+};
+
 class ParakeetEngine final : public ToolkitEngine {
  public:
   using ToolkitEngine::ToolkitEngine;
@@ -147,7 +159,7 @@ CoreResult<std::unique_ptr<OfflineEngine>> create_paraformer_engine(const Path& 
                                            .decoding_method = kGreedySearch};
   config.model_config.paraformer.model = model.c_str();
   config.model_config.tokens = tokens.c_str();
-  return create_engine<ToolkitEngine>(
+  return create_engine<ParaformerEngine>(
       "sherpa-paraformer", check_paraformer(model, tokens), config,
       init_error("paraformer", "Failed to create Paraformer recognizer"));
 }

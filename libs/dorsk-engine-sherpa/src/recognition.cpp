@@ -33,4 +33,14 @@ Transcript segment_from_tokens(const Recognition& heard, Duration duration) {
   return {{.text = std::string(text), .words = timed_words(heard, duration), .end = duration}};
 }
 
+void mark_word_starts(std::vector<std::string>& tokens) {
+  constexpr std::string_view kContinued = "@@";
+  bool starts_word = true;
+  for (std::string& token : tokens) {
+    if (starts_word && !is_cjk(first_char(token).value_or(0))) token.insert(0, " ");
+    starts_word = !token.ends_with(kContinued);
+    if (!starts_word) token.resize(token.size() - kContinued.size());
+  }
+}
+
 }  // namespace dorsk::sherpa

@@ -15,4 +15,8 @@ struct Recognition {
 /// token has its timestamp.
 Transcript segment_from_tokens(const Recognition& heard, Duration duration);
 
+/// Paraformer marks a token that the next one continues, as in "hel@@" "lo", where the other models
+/// mark the start of a word. This gives its tokens their form.
+void mark_word_starts(std::vector<std::string>& tokens);
+
 }  // namespace dorsk::sherpa

@@ -71,7 +71,8 @@ Diarizer create_diarizer(const Path& segmentation, const Path& embedding) {
                                   SherpaOnnxCreateOfflineSpeakerDiarization, config);
 }
 
-/// The toolkit ignores what its progress callback answers, but it is C++ and unwinds cleanly.
+/// The toolkit ignores what its progress callback answers, but it is C++ and can be unwound, at the
+/// cost of the 24 bytes of its empty result.
 std::int32_t leave_when_stopped(std::int32_t, std::int32_t, void* stop) {
   if (static_cast<std::stop_token*>(stop)->stop_requested()) throw std::runtime_error("cancelled");
   return 0;

@@ -140,6 +140,12 @@ TEST(SegmentFromTokens, TimesWordsOnlyWhenEveryTokenHasItsTime) {
   EXPECT_THAT(segment_from_tokens(heard, 1s).at(0).words, ::testing::IsEmpty());
 }
 
+TEST(MarkWordStarts, KeepsParaformersEnglishWordsApart) {
+  std::vector<std::string> tokens{"你", "好", "hel@@", "lo", "world"};
+  mark_word_starts(tokens);
+  EXPECT_THAT(tokens, ::testing::ElementsAre("你", "好", " hel", "lo", " world"));
+}
+
 TEST(StreamingTransducer, GrowsAnUtteranceUntilAPauseEndsIt) {
   const Files files = transducer_files("zipformer", ".onnx");
   const auto session = must(create_streaming_transducer({files[0], files[1], files[2], files[3]}));
