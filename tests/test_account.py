@@ -71,6 +71,10 @@ def test_the_region_is_chosen_while_signed_out_and_travels_with_the_session(home
         app = home.start()
         assert selected(app) == ["ru"]
         app.call("auth_select_region", region="global")
+        with app.full_disk():
+            refusal = app.error("auth_select_region", region="ru")
+        assert refusal == "Не удалось сохранить регион: File too large"
+        assert selected(app) == ["global"]
         app.call("auth_login", **LOGIN)
         assert app.error("auth_select_region", region="ru") == "Сначала выйдите из аккаунта"
         assert (home.data / "region.json").read_text() == '"global"'

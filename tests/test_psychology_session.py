@@ -3,7 +3,7 @@
 import pytest
 
 from assets import speech
-from support.practice import CARD, DAY_MS
+from support.practice import CARD, DAY_MS, KEY_ITEM
 from support.waiting import wait_until
 
 TRANSCRIBE = "POST /audio/transcriptions"
@@ -79,7 +79,22 @@ def test_quitting_seals_the_session(home, app, sound, practice):
     assert [row["draftId"] for row in home.start().call("psychology_pending_list")] == ["m1"]
 
 
-def test_a_refused_or_failed_start_leaves_no_binding(app, sound, account_server, practice):
+def test_neither_a_locked_keychain_nor_a_full_disk_costs_the_session(app, sound, keyring, practice):
+    app.call("start_session", options={"psychology": BINDING})
+    hear(app, sound, "budget")
+    keyring.lock()
+    with app.full_disk():
+        app.call("stop_session")
+        assert app.events("live://error") == ["File too large"]
+        assert [event["draftId"] for event in app.events("psychology://pending")] == ["m1"]
+        assert practice.drafts() == []
+    app.terminate()
+    keyring.stop()
+    keyring.start()
+    assert "budget" in " ".join(s["text"] for s in practice.read_draft("m1")["segments"])
+
+
+def test_a_refused_or_failed_start_leaves_no_binding(app, sound, keyring, account_server, practice):
     def refusal(**change):
         text = app.error("start_session", options={"psychology": BINDING | change})
         assert app.call("psychology_session_context") is None
@@ -91,6 +106,15 @@ def test_a_refused_or_failed_start_leaves_no_binding(app, sound, account_server,
     assert refusal(clientCardId="c2") == "client_not_found"
     practice.cards["c2"] = {"id": "c2", "companyId": "acme"}
     assert refusal(clientCardId="c2") == "Карточка клиента без региона"
+
+    # What would refuse the draft at the end refuses the start, before anybody speaks.
+    practice.write_draft("m1")
+    assert refusal(consentAtMs=2) == "psychology_scope_mismatch"
+    key = keyring.read(KEY_ITEM)
+    keyring.write(KEY_ITEM, "not a key")
+    assert refusal() == "psychology_key_corrupt"
+    keyring.write(KEY_ITEM, key)
+    app.call("psychology_decide", request={"draftId": "m1", "add": False})
 
     sound.kill()
     assert not refusal().startswith("psychology")

@@ -2,7 +2,7 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 // Reading what the browser brings back from the sign-in page, by either way.
 
@@ -11,8 +11,13 @@ namespace dorsk::auth {
 /// For a code and for a state.
 inline constexpr std::size_t kMaxCallbackValueSize = 512;
 
-/// The form-decoded values of every pair called `name`, leaving out those that are not UTF-8.
-std::vector<std::string> query_values(std::string_view query, std::string_view name);
+struct LoopbackVerdict {
+  std::string_view status_line;
+  std::optional<std::string> code;  ///< Only of a callback that carries the expected state.
+};
+
+/// `head` is as much of an HTTP request's head as has arrived.
+LoopbackVerdict judge_loopback_request(std::string_view head, std::string_view expected_state);
 
 struct SignInCallback {
   std::string code;

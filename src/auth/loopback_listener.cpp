@@ -7,7 +7,6 @@
 #include <array>
 
 #include "auth/callback_query.h"
-#include "dorsk/base/crypto.h"
 #include "dorsk/base/text.h"
 
 namespace dorsk::auth {
@@ -21,11 +20,6 @@ constexpr std::string_view kCompletionPage =
     "<!doctype html><meta charset=utf-8><title>Tallowick</title>"
     "<body style=\"font-family:system-ui;text-align:center;margin-top:20vh\">"
     "<h2>Готово, вернитесь в Tallowick</h2><p>Done, return to Tallowick.</p></body>";
-
-struct Verdict {
-  std::string_view status_line;
-  std::optional<std::string> code;
-};
 
 bool readable_soon(const File& socket) {
   pollfd entry{.fd = socket.descriptor(), .events = POLLIN};
@@ -45,25 +39,6 @@ std::string read_head(const File& connection, const std::stop_token& stop) {
     head.append(block.data(), size);
   }
   return head.substr(0, kMaxHeadSize);
-}
-
-Verdict judge(std::string_view head, std::string_view expected_state) {
-  const Verdict not_found{"404 Not Found"};
-  const auto words = split_white_space(head.substr(0, head.find('\n')));
-  if (words.size() < 2) return not_found;
-  if (words[0] == "OPTIONS") return {"204 No Content"};
-  constexpr std::string_view kPath = "/callback?";
-  if (words[0] != "GET" || !words[1].starts_with(kPath)) return not_found;
-
-  const std::string_view query = words[1].substr(kPath.size());
-  const auto codes = query_values(query, "code");
-  const auto states = query_values(query, "state");
-  if (codes.empty() || states.empty() || codes.back().empty() ||
-      std::max(codes.back().size(), states.back().size()) > kMaxCallbackValueSize) {
-    return not_found;
-  }
-  if (!equals_in_constant_time(states.back(), expected_state)) return {"400 Bad Request"};
-  return {"200 OK", codes.back()};
 }
 
 /// A response is far smaller than a new connection's send buffer, so this never waits.
@@ -111,7 +86,7 @@ Result<std::string, LoopbackListener::Ending> LoopbackListener::wait_for_browser
     }
     const std::string head = read_head(connection, stop);
     if (stop.stop_requested()) break;
-    Verdict verdict = judge(head, state);
+    LoopbackVerdict verdict = judge_loopback_request(head, state);
     write_loopback_response(connection, verdict.status_line, verdict.code ? kCompletionPage : "");
     if (verdict.code) return std::move(*verdict.code);
   }

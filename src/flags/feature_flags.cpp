@@ -54,6 +54,7 @@ Flags FeatureFlags::fetch_or_recall(const std::string& locale) const {
 
 std::optional<Json> FeatureFlags::fetch_remote_config(const auth::ApiContext& context,
                                                       const std::string& locale) const {
+  // "macos" is the protocol's only name for the desktop application, on any system.
   const auth::ApiRequest request{
       .path = fmt::format("/config?app_version={}&os=macos&locale={}", percent_encode(app_version_),
                           percent_encode(locale)),

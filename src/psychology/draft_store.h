@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include "dorsk/base/file.h"
 #include "dorsk/base/sealing.h"
 #include "dorsk/platform/keychain.h"
@@ -12,9 +14,12 @@ enum class DraftFault {
   Damaged,     ///< Read to its end, and not a draft sealed with this key.
 };
 
-/// The sealed drafts of every account: one file each, "PSY1" followed by the sealed JSON of its
-/// `DraftBody`. Their one key is in the keychain, and is read anew whenever it is needed. The
-/// caller serialises the calls and checks the ids.
+/// The content of a draft's file: "PSY1" followed by its sealed JSON.
+std::string seal_draft(const SealingKey& key, const DraftBody& draft);
+std::optional<DraftBody> open_sealed_draft(const SealingKey& key, std::string_view bytes);
+
+/// The sealed drafts of every account, one file each. Their one key is in the keychain, and is read
+/// anew whenever it is needed. The caller serialises the calls and checks the ids.
 class DraftStore {
  public:
   DraftStore(Path dir, std::shared_ptr<platform::Keychain> keychain);
@@ -27,16 +32,24 @@ class DraftStore {
   /// Of every file that is named like a draft.
   IoResult<std::vector<std::string>> ids() const;
   Result<DraftBody, DraftFault> read(const SealingKey& key, const std::string& id) const;
-  /// All or nothing.
-  Result<> write(const SealingKey& key, const DraftBody& draft) const;
+  /// All or nothing. A draft that the disk refuses is a failure, yet it is held in memory, sealed,
+  /// and the other functions see it.
+  Result<> write(const SealingKey& key, const DraftBody& draft);
+  /// Offers the disk once more what it has refused.
+  void retry_writes();
   /// Removing what is not there succeeds.
-  Result<> remove(const std::string& id) const;
+  Result<> remove(const std::string& id);
+  /// Deletes the temporary files of writes that a crash cut short.
+  void remove_leftovers() const;
 
  private:
   Path path_of(const std::string& id) const;
+  IoResult<File> lock_folder() const;
+  IoResult<> write_sealed(const std::string& id, std::string_view bytes) const;
 
   Path dir_;
   std::shared_ptr<platform::Keychain> keychain_;
+  std::map<std::string, std::string> unwritten_;  ///< Sealed, by id.
 };
 
 }  // namespace dorsk::psychology

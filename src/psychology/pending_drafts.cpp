@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "auth/api_client.h"
 #include "psychology/vocabulary.h"
 
 namespace dorsk::psychology {
 namespace {
+
+/// A sleep stands still while the machine is suspended, so the timer looks at the date this often.
+constexpr std::chrono::milliseconds kLongestSleep = 1min;
+/// Long, because each try may ask the user to unlock the keychain.
+constexpr std::chrono::milliseconds kRetryAfterFailedSweep = 1h;
 
 const char* fault_code(DraftFault fault) {
   return fault == DraftFault::Damaged ? kDraftCorrupt : kDraftMissing;
@@ -43,6 +49,8 @@ Result<> PendingDrafts::sweep() {
 
 Result<std::vector<DraftBody>> PendingDrafts::live_drafts() {
   const auto store = store_.lock();
+  store->remove_leftovers();
+  store->retry_writes();
   std::vector<DraftBody> live;
   const auto ids = store->ids();
   if (!ids || ids->empty()) return live;
@@ -64,6 +72,14 @@ bool PendingDrafts::has_expired(const DraftBody& draft) const {
   return clock_->unix_millis() >= draft.expires_at_ms();
 }
 
+std::int64_t PendingDrafts::sweep_and_plan() {
+  const auto drafts = live_drafts();
+  if (!drafts) return clock_->unix_millis() + kRetryAfterFailedSweep.count();
+  std::int64_t due_ms = clock_->unix_millis() + kDraftLifetime.count();
+  for (const DraftBody& draft : *drafts) due_ms = std::min(due_ms, draft.expires_at_ms());
+  return due_ms;
+}
+
 void PendingDrafts::delete_drafts_on_time(const std::stop_token& stop) {
   while (!stop.stop_requested()) {
     // Armed before the sweep, so that a change during it cuts the sleep short.
@@ -71,38 +87,57 @@ void PendingDrafts::delete_drafts_on_time(const std::stop_token& stop) {
     wake_timer_.set(wake);
     const std::stop_callback wake_at_exit(stop, [&] { wake.request_stop(); });
 
-    std::int64_t next_ms = clock_->unix_millis() + kDraftLifetime.count();
-    for (const DraftBody& draft : live_drafts().value_or(std::vector<DraftBody>())) {
-      next_ms = std::min(next_ms, draft.expires_at_ms());
+    const std::int64_t due_ms = sweep_and_plan();
+    const auto left = [&] { return std::chrono::milliseconds(due_ms - clock_->unix_millis()); };
+    while (left() > 0ms && clock_->sleep_for(std::min(left(), kLongestSleep), wake.get_token())) {
+      store_.lock()->retry_writes();
     }
-    const std::int64_t wait_ms = std::max<std::int64_t>(next_ms - clock_->unix_millis(), 0);
-    clock_->sleep_for(wait_ms * 1ms, wake.get_token());
   }
 }
 
-Result<> PendingDrafts::seal(DraftBody draft) {
-  if (TRY(current_draft_scope(account_)) != draft.binding.account_key) return fail(kScopeMismatch);
-  if (!is_valid_id(draft.draft_id)) return fail(kBadId);
-  TRY(write_or_replace(draft));
-  events_.emit_to_frontend("psychology://pending",
-                           describe(draft).set("expiresAtMs", draft.expires_at_ms()));
-  schedule_pending_drafts_refresh();
-  return sweep();
-}
-
-Result<> PendingDrafts::write_or_replace(DraftBody& draft) {
+Result<SealingKey> PendingDrafts::prepare_seal(const DraftBody& draft) {
   const auto store = store_.lock();
   const SealingKey key = TRY(store->load_or_create_key());
-  draft.created_at_ms = clock_->unix_millis();
-  // An earlier file that does not open must not cost the new transcript.
-  if (const auto earlier = store->read(key, draft.draft_id)) {
-    if (earlier->binding != draft.binding) return fail(kScopeMismatch);
-    if (!earlier->has_id(draft.draft_id)) return fail(kDraftCorrupt);
-    draft.created_at_ms = earlier->created_at_ms;
+  TRY(creation_time(*store, key, draft));
+  return key;
+}
+
+Result<> PendingDrafts::seal(DraftBody draft, const SealingKey& key) {
+  Result<> written;
+  {
+    const auto store = store_.lock();
+    draft.created_at_ms = TRY(creation_time(*store, key, draft));
+    written = store->write(key, draft);
+    // Asked only now, since it may wait for the user. If the keychain has lost the key during the
+    // session, the next sweep would take the draft for damaged.
+    const auto current = store->load_or_create_key();
+    if (current && !store->read(*current, draft.draft_id)) written = store->write(*current, draft);
   }
-  if (!has_expired(draft)) return store->write(key, draft);
-  (void)store->remove(draft.draft_id);
-  return fail(kDraftExpired);
+  schedule_pending_drafts_refresh();
+  const Result<> announced = announce(draft);
+  return written ? announced : written;
+}
+
+Result<std::int64_t> PendingDrafts::creation_time(const DraftStore& store, const SealingKey& key,
+                                                  const DraftBody& draft) const {
+  if (deleted_accounts_.lock()->contains(draft.binding.account_key)) return fail(kScopeUnknown);
+  if (!is_valid_id(draft.draft_id)) return fail(kBadId);
+  const auto earlier = store.read(key, draft.draft_id);
+  // One that does not open, or is about to be swept, must not cost the new transcript.
+  if (!earlier || has_expired(*earlier)) return clock_->unix_millis();
+  if (earlier->binding != draft.binding) return fail(kScopeMismatch);
+  if (!earlier->has_id(draft.draft_id)) return fail(kDraftCorrupt);
+  return earlier->created_at_ms;
+}
+
+/// Only to the draft's own account. A keychain that cannot be read is no sign of another.
+Result<> PendingDrafts::announce(const DraftBody& draft) const {
+  const auto signed_in = signed_in_account_key(account_);
+  if (!signed_in && signed_in.error() == auth::not_signed_in_error()) return fail(kScopeUnknown);
+  if (signed_in && *signed_in != draft.binding.account_key) return fail(kScopeMismatch);
+  events_.emit_to_frontend("psychology://pending",
+                           describe(draft).set("expiresAtMs", draft.expires_at_ms()));
+  return {};
 }
 
 Result<Json> PendingDrafts::psychology_pending_list() {
@@ -154,6 +189,7 @@ Result<> PendingDrafts::remove_decided(const DraftBody& draft) {
 }
 
 Result<> PendingDrafts::purge_account_drafts(const std::string& account_key) {
+  deleted_accounts_.lock()->insert(account_key);
   const auto store = store_.lock();
   const auto key = TRY(store->load_key());
   if (!key) return {};

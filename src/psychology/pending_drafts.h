@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "auth/account.h"
 #include "dorsk/base/thread.h"
 #include "frontend/event_bus.h"
@@ -19,12 +21,17 @@ class PendingDrafts {
 
   /// Sweeps, and from then on deletes each draft when its time is up.
   void start();
-  /// Deletes what has expired or is damaged. Without drafts it leaves the keychain alone.
+  /// Deletes what has expired or is damaged, and retries the writes that have failed. Without
+  /// drafts it leaves the keychain alone.
   Result<> sweep();
 
-  /// Writes the draft and announces it. An earlier draft of the same meeting is replaced and
-  /// passes on its creation time; otherwise that is now.
-  Result<> seal(DraftBody draft);
+  /// For the start of a session: fails now for whatever would refuse its draft at the end, and
+  /// gives the key, which the keychain may withhold by then.
+  Result<SealingKey> prepare_seal(const DraftBody& draft);
+  /// Writes the draft and announces it. A live draft of the same meeting is replaced and passes on
+  /// its creation time. The draft is kept even when the failure is the disk's, or that its account
+  /// has been signed out meanwhile.
+  Result<> seal(DraftBody draft, const SealingKey& key);
 
   /// `[{draftId, clientCardId, createdAtMs, expiresAtMs}]`, oldest first.
   Result<Json> psychology_pending_list();
@@ -35,21 +42,28 @@ class PendingDrafts {
   Result<DraftBody> open_draft_in_scope(const std::string& id);
   /// Keeps the file if the meeting has been sealed again since `draft` was opened.
   Result<> remove_decided(const DraftBody& draft);
-  /// A draft that cannot be read stays, since nobody can tell whose it is.
+  /// A draft that cannot be read stays, since nobody can tell whose it is. A session of the
+  /// account that still runs will leave none.
   Result<> purge_account_drafts(const std::string& account_key);
 
  private:
   /// Sweeps, and gives what is left.
   Result<std::vector<DraftBody>> live_drafts();
   bool has_expired(const DraftBody& draft) const;
-  Result<> write_or_replace(DraftBody& draft);
+  /// Fails if the draft may not be written.
+  Result<std::int64_t> creation_time(const DraftStore& store, const SealingKey& key,
+                                     const DraftBody& draft) const;
+  Result<> announce(const DraftBody& draft) const;
 
+  /// Sweeps, and gives the time at which the next sweep is due.
+  std::int64_t sweep_and_plan();
   void delete_drafts_on_time(const std::stop_token& stop);
   void schedule_pending_drafts_refresh() { wake_timer_.get().request_stop(); }
 
   /// Its lock keeps a sweep from deleting a file that was replaced after it was judged, and two
   /// callers from each making a key.
   Guarded<DraftStore> store_;
+  Guarded<std::set<std::string>> deleted_accounts_;
   const auth::Account& account_;
   std::shared_ptr<const Clock> clock_;
   EventBus events_;

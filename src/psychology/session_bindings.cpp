@@ -7,13 +7,14 @@ namespace dorsk::psychology {
 
 class SessionBindings::Binding final : public session::ClientBinding {
  public:
-  Binding(SessionBindings& owner, DraftBody draft) : owner_(owner), draft_(std::move(draft)) {}
+  Binding(SessionBindings& owner, DraftBody draft, const SealingKey& key)
+      : owner_(owner), draft_(std::move(draft)), key_(key) {}
   ~Binding() override { release(); }
 
   Result<> seal(Transcript segments) override {
     release();  // Whoever hears of the draft finds no session bound.
     draft_.segments = draft_segments_from_transcript(segments);
-    return owner_.drafts_.seal(std::move(draft_));
+    return owner_.drafts_.seal(std::move(draft_), key_);
   }
 
  private:
@@ -23,6 +24,7 @@ class SessionBindings::Binding final : public session::ClientBinding {
 
   SessionBindings& owner_;
   DraftBody draft_;
+  SealingKey key_;
   bool held_ = true;
 };
 
@@ -45,10 +47,11 @@ Result<std::unique_ptr<session::ClientBinding>> SessionBindings::bind(
       .meeting_id = meeting_id,
       .started_at_ms = request.started_at_ms,
       .meta = {request.meta}};
+  const SealingKey key = TRY(drafts_.prepare_seal(draft));
   const auto bound = bound_client_.lock();
   if (*bound) return fail("psychology_already_active");
   *bound = client_id;
-  return std::make_unique<Binding>(*this, std::move(draft));
+  return std::make_unique<Binding>(*this, std::move(draft), key);
 }
 
 Json SessionBindings::psychology_session_context() const {

@@ -12,7 +12,8 @@ class SessionBindings {
   SessionBindings(PendingDrafts& drafts, auth::Account& account)
       : drafts_(drafts), account_(account) {}
 
-  /// Blocks to fetch the client's card. The binding must not outlive this object.
+  /// Blocks to fetch the client's card and the drafts' key. The binding must not outlive this
+  /// object.
   Result<std::unique_ptr<session::ClientBinding>> bind(const session::BindRequest& request);
 
   /// `{clientId, scenario}` while a session is bound, otherwise null.

@@ -1,8 +1,10 @@
 """Drives the program through its headless host."""
 
 import base64
+import contextlib
 import itertools
 import json
+import resource
 import signal
 import subprocess
 import threading
@@ -94,6 +96,14 @@ class App:
     def wait_event(self, name, matches=lambda payload: True):
         """The first such payload, be it already here or still to come."""
         return self.wait_for(lambda: [p for p in self.events(name) if matches(p)], name)[0]
+
+    @contextlib.contextmanager
+    def full_disk(self, room=2):
+        """Meanwhile, the program can write no file beyond its first `room` bytes."""
+        limits = resource.prlimit(self.process.pid, resource.RLIMIT_FSIZE)
+        resource.prlimit(self.process.pid, resource.RLIMIT_FSIZE, (room, limits[1]))
+        yield
+        resource.prlimit(self.process.pid, resource.RLIMIT_FSIZE, limits)
 
     def quit(self):
         """Ends the input, as a front end does, and expects a clean exit."""

@@ -29,7 +29,7 @@ class DeepLinkLogin : public AccountFixture {
   std::string start() {
     must(browser->start(std::nullopt));
     const std::string query = must(net::Url::parse(opened)).query;
-    return "tallowick://auth/callback?code=c&state=" + query_values(query, "state").at(0);
+    return "tallowick://auth/callback?code=c&" + query.substr(0, query.find('&'));  // The state.
   }
 
   Json next_outcome() { return outcomes.receive_for(1min).value_or("no event"); }

@@ -30,6 +30,16 @@ class Drafts : public ::testing::Test {
             .segments = {{.source = "mic", .text = text}}};
   }
 
+  Result<> seal(const DraftBody& body) { return drafts.seal(body, TRY(drafts.prepare_seal(body))); }
+
+  /// Moves the clock on while the timer sleeps, and waits until it sleeps again.
+  void pass(Duration time) {
+    ASSERT_TRUE(eventually([&] { return !clock->sleeps().empty(); }));
+    const std::size_t before = clock->sleeps().size();
+    clock->advance(time);
+    ASSERT_TRUE(eventually([&] { return clock->sleeps().size() > before; }));
+  }
+
   Path file(const std::string& id) { return dir / (id + ".psy1"); }
   std::string text_of(const std::string& id) {
     return must(drafts.open_draft_in_scope(id)).segments.at(0).text;
@@ -40,13 +50,15 @@ class Drafts : public ::testing::Test {
   std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
   auth::Account account{
       dir.path(), {.api_url_global = "https://127.0.0.1/v1"}, keychain, net::HttpClient()};
-  PendingDrafts drafts{{dir.path(), keychain}, account, clock, EventBus()};
+  int announced = 0;
+  PendingDrafts drafts{
+      {dir.path(), keychain}, account, clock, EventBus([this](auto&&...) { ++announced; })};
 };
 
 TEST_F(Drafts, SealingAgainKeepsTheFirstExpiryWhichIsExact) {
-  must(drafts.seal(draft("m", "first")));
+  must(seal(draft("m", "first")));
   clock->advance(24h - 1ms);
-  must(drafts.seal(draft("m", "second")));
+  must(seal(draft("m", "second")));
   EXPECT_EQ(text_of("m"), "second");
   clock->advance(1ms);
   EXPECT_EQ(error_of(drafts.open_draft_in_scope("m")), "psychology_draft_expired");
@@ -57,46 +69,84 @@ TEST_F(Drafts, SealingAgainKeepsTheFirstExpiryWhichIsExact) {
 }
 
 TEST_F(Drafts, OneTimerDeletesEachDraftOnTime) {
-  must(drafts.seal(draft("old")));
+  must(seal(draft("old")));
   clock->advance(1h);
-  const auto sleeps_for = [&](Duration wait) {
-    return eventually([&] { return std::ranges::count(clock->sleeps(), wait) > 0; });
-  };
-  must(drafts.seal(draft("new")));
+  must(seal(draft("new")));
   drafts.start();
-  ASSERT_TRUE(sleeps_for(23h));
-  clock->advance(23h);
-  ASSERT_TRUE(sleeps_for(1h));
+  pass(23h - 1ms);
+  EXPECT_TRUE(is_file(file("old")));
+  pass(1ms);
   EXPECT_FALSE(is_file(file("old")));
   EXPECT_TRUE(is_file(file("new")));
+
+  keychain->reads_fail = true;
+  pass(1h);
+  keychain->reads_fail = false;
+  pass(1h);
+  EXPECT_FALSE(is_file(file("new")));
+  // A longer sleep would be that much late after the machine has been suspended.
+  EXPECT_LE(std::ranges::max(clock->sleeps()), 1min);
 }
 
-TEST_F(Drafts, AnEarlierDraftIsReplacedOnlyWholeAndOnlyByItsOwnClient) {
-  must(drafts.seal(draft("m", "first")));
-  DraftBody other = draft("m");
-  other.binding.client_card_id = "other";
-  EXPECT_EQ(error_of(drafts.seal(other)), "psychology_scope_mismatch");
+TEST_F(Drafts, AnExpiredDraftOfTheSameMeetingDoesNotCostTheNewOne) {
+  must(seal(draft("m", "first")));
+  const SealingKey key = must(drafts.prepare_seal(draft("m")));
+  clock->advance(24h);
+  must(drafts.seal(draft("m", "second"), key));
+  clock->advance(24h - 1ms);
+  EXPECT_EQ(text_of("m"), "second");
+}
+
+TEST_F(Drafts, WhatTheDiskRefusesStaysAvailableAndIsWrittenLater) {
+  must(seal(draft("m", "first")));
+  const std::string first = must(read_file(file("m")));
   {
     const testing::ScopedFileSizeLimit full_disk(40);
-    EXPECT_FALSE(drafts.seal(draft("m", "second")));
+    EXPECT_FALSE(seal(draft("m", "second")));
+    EXPECT_FALSE(seal(draft("discarded")));
+    EXPECT_EQ(must(drafts.psychology_pending_list()).items().size(), 2U);
+    EXPECT_EQ(text_of("m"), "second");
+    must(drafts.remove_decided(draft("discarded")));
+    drafts.start();
+    pass(1min);
   }
+  EXPECT_EQ(must(read_file(file("m"))), first);
+  pass(1min);
+  const DraftStore after_restart(dir.path(), keychain);
+  EXPECT_THAT(must(after_restart.ids()), ::testing::ElementsAre("m"));
+  const SealingKey key = must(after_restart.load_or_create_key());
+  EXPECT_EQ(after_restart.read(key, "m").value().segments.at(0).text, "second");
+}
+
+TEST_F(Drafts, ASweepRemovesWhatACrashLeftHalfWritten) {
+  must(write_file(dir / ".0123456789abcdef.tmp", "PSY1"));
+  must(write_file(dir / "other.tmp", ""));
+  must(drafts.sweep());
+  EXPECT_THAT(must(list_folder(dir.path())), ::testing::ElementsAre(dir / "other.tmp"));
+}
+
+TEST_F(Drafts, AnEarlierDraftIsReplacedOnlyByItsOwnClientUnlessItIsDamaged) {
+  must(seal(draft("m", "first")));
+  DraftBody other = draft("m");
+  other.binding.client_card_id = "other";
+  EXPECT_EQ(error_of(drafts.prepare_seal(other)), "psychology_scope_mismatch");
   EXPECT_EQ(text_of("m"), "first");
 
   must(write_file(file("m"), "PSY1 and nothing that decrypts, however long it is"));
-  must(drafts.seal(draft("m", "third")));
+  must(seal(draft("m", "third")));
   EXPECT_EQ(text_of("m"), "third");
 }
 
 TEST_F(Drafts, ADecisionDoesNotRemoveWhatWasSealedAfterIt) {
-  must(drafts.seal(draft("m", "first")));
+  must(seal(draft("m", "first")));
   const DraftBody decided = must(drafts.open_draft_in_scope("m"));
-  must(drafts.seal(draft("m", "second")));
+  must(seal(draft("m", "second")));
   must(drafts.remove_decided(decided));
   EXPECT_EQ(text_of("m"), "second");
 }
 
 TEST_F(Drafts, TroubleWithTheKeyNeverCostsADraft) {
-  must(drafts.seal(draft("m")));
+  must(seal(draft("m")));
   const std::string key = *must(keychain->read(kKeyItem));
 
   keychain->reads_fail = true;
@@ -115,20 +165,35 @@ TEST_F(Drafts, TroubleWithTheKeyNeverCostsADraft) {
 TEST_F(Drafts, CallersThatFindNoKeyEndUpWithTheSameOne) {
   TaskGroup sealers;
   for (const char* id : {"a", "b", "c", "d"}) {
-    sealers.spawn(id,
-                  [this, body = draft(id)](const std::stop_token&) { must(drafts.seal(body)); });
+    sealers.spawn(id, [this, body = draft(id)](const std::stop_token&) { must(seal(body)); });
   }
   sealers.join();
   EXPECT_EQ(must(drafts.psychology_pending_list()).items().size(), 4U);
 }
 
-TEST_F(Drafts, NothingIsSealedOnceItsAccountHasGone) {
-  const DraftBody anns = draft("m");
+TEST_F(Drafts, AKeyLostDuringTheSessionDoesNotCostItsDraft) {
+  const SealingKey key = must(drafts.prepare_seal(draft("m")));
+  must(keychain->remove(kKeyItem));
+  must(drafts.seal(draft("m"), key));
+  EXPECT_EQ(text_of("m"), "words");
+}
+
+TEST_F(Drafts, ADraftWaitsUnannouncedForItsAccountUnlessThatIsDeleted) {
+  const DraftBody first = draft("first");
+  const DraftBody second = draft("second");
   sign_in("bob");
-  EXPECT_EQ(error_of(drafts.seal(anns)), "psychology_scope_mismatch");
+  EXPECT_EQ(error_of(seal(first)), "psychology_scope_mismatch");
+  EXPECT_EQ(must(drafts.psychology_pending_list()).items().size(), 0U);
   must(account.sessions().delete_session());
-  EXPECT_EQ(error_of(drafts.seal(anns)), "psychology_scope_unknown");
-  EXPECT_FALSE(is_file(file("m")));
+  EXPECT_EQ(error_of(seal(second)), "psychology_scope_unknown");
+  EXPECT_EQ(announced, 0);
+  sign_in("ann");
+  EXPECT_EQ(must(drafts.psychology_pending_list()).items().size(), 2U);
+
+  const SealingKey key = must(drafts.prepare_seal(first));
+  must(drafts.purge_account_drafts(first.binding.account_key));
+  EXPECT_EQ(error_of(drafts.seal(first, key)), "psychology_scope_unknown");
+  EXPECT_THAT(must(list_folder(dir.path())), ::testing::IsEmpty());
 }
 
 }  // namespace
