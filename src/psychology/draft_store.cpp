@@ -38,7 +38,7 @@ Result<std::optional<SealingKey>> DraftStore::load_key() const {
 
 Result<SealingKey> DraftStore::load_or_create_key() const {
   if (const auto stored = TRY(load_key())) return *stored;
-  const SealingKey key = SealingKey::generate();
+  SealingKey key = SealingKey::generate();
   if (const auto saved = keychain_->write(kKeychainAccount, key.to_base64()); !saved) {
     return fail("psychology_key_store: {}", saved.error());
   }
@@ -47,6 +47,7 @@ Result<SealingKey> DraftStore::load_or_create_key() const {
 
 IoResult<std::vector<std::string>> DraftStore::ids() const {
   std::vector<std::string> ids;
+  ids.reserve(unwritten_.size());
   for (const auto& [id, bytes] : unwritten_) ids.push_back(id);
   auto entries = list_folder(dir_);
   if (!entries && entries.error() == std::errc::no_such_file_or_directory) return ids;

@@ -97,7 +97,7 @@ void PendingDrafts::delete_drafts_on_time(const std::stop_token& stop) {
 
 Result<SealingKey> PendingDrafts::prepare_seal(const DraftBody& draft) {
   const auto store = store_.lock();
-  const SealingKey key = TRY(store->load_or_create_key());
+  SealingKey key = TRY(store->load_or_create_key());
   TRY(creation_time(*store, key, draft));
   return key;
 }
