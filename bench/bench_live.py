@@ -16,7 +16,7 @@ from assets import speech, whisper
 from assets.cache import WHISPER_CPP
 from measuring import Figure
 from support.home import Home
-from support.live import finals
+from support.live import finals, wait_final
 from support.sound import SoundServer
 
 MINUTES = 10
@@ -105,8 +105,12 @@ def conversation(root):
     yield Figure("the same, 95th percentile", statistics.quantiles(late, n=20)[-1])
     growth = statistics.median(lags[-fifth:]) / statistics.median(lags[:fifth])
     yield Figure(f"that lag after {MINUTES} minutes / at first", growth, at_most=1.25)
-    grown = max(memory[-fifth:]) - max(memory[:fifth])
-    yield Figure(f"memory gained in {MINUTES} minutes", grown, "MB", at_most=15)
+    # The engine takes more memory, once, the first time that it has to decode a window again.
+    # A leak shows in every minute.
+    samples = memory[:: len(memory) // MINUTES]
+    gains = [after - before for before, after in itertools.pairwise(samples)]
+    yield Figure("memory gained in the median minute", statistics.median(gains), "MB", at_most=0.2)
+    yield Figure("memory at the end", memory[-1], "MB")
     heard = sum(text.count(name) for name in files)
     yield Figure("sentences transcribed / spoken", heard / len(lags), at_least=0.95, at_most=1.02)
 
@@ -118,10 +122,12 @@ def word_error_rates(root, folder):
     pause = bytes(2 * speech.RATE)
     with Home(root) as home, SoundServer(home) as sound:
         app = start_session(home, "base", mic="__dorsk_mic_off__")
-        reading = speech.write_wav(root / "reading.wav", pause.join([b"", *pieces, b""]))
+        # Once this closing sentence is out, a slow machine has caught up.
+        closing = speech.read_pcm(speech.recording("budget"))
+        reading = speech.write_wav(root / "reading.wav", pause.join([b"", *pieces, closing, b""]))
         sound.play_into_speakers(reading).wait()
-        app.call("stop_session")
-        live = " ".join(segment["text"] for segment in finals(app))
+        last = wait_final(app, "budget")
+        live = " ".join(s["text"] for s in finals(app) if s["id"] < last["id"])
         alone = " ".join(
             whisper_cli(home, "base", speech.write_wav(root / "piece.wav", piece))[0]
             for piece in pieces
