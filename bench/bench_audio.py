@@ -17,7 +17,8 @@ def run(context):
 
     if context.speech:
         # The two devices' clocks drift apart, and a burst gets through whenever the canceller
-        # realigns. Where those bursts fall decides this figure, so it jumps with the lead.
+        # realigns. Where those bursts fall decides this figure: shifting one recording against the
+        # other by up to 4 ms gives 10 to 38 dB, and other delay settings are no steadier.
         yield Figure("far end only: echo removed", removed(context, "far"), "dB", at_least=24)
         yield Figure("near end only: voice lost", removed(context, "near"), "dB", at_most=2)
 

@@ -97,7 +97,7 @@ Result<> EmbeddingModels::delete_embedding_model(const std::string& id) {
   const bool is_local = find_local_embedding_model(id) != nullptr;
   if (!is_local && !find_cloud_embedding_model(id)) return unknown_model(id);
   const auto turn = model_turns_.seize(id);
-  if (is_local) TRY(remove_tree(models_dir_ / id).map_error(io_failure_text));
+  if (is_local) TRY(remove_tree(models_dir_ / id).map_error(format_core_error));
   deactivate(id);
   return {};
 }
@@ -108,8 +108,8 @@ Result<embed::SharedEmbedder> EmbeddingModels::load_text_embedder(const std::str
   }
   const auto* cloud = find_cloud_embedding_model(id);
   if (!cloud) return unknown_model(id);
-  std::string key = TRY(providers_.cloud_key_for_provider(std::string(cloud->provider)));
-  return create_cloud_embedder(*cloud, std::move(key), providers_.network().http);
+  const providers::LlmTarget target = TRY(providers_.resolve_llm_provider(std::string(cloud->provider)));
+  return create_cloud_embedder(*cloud, target.provider.base_url, target.api_key, providers_.network().http);
 }
 
 Result<> EmbeddingModels::restore_embedding_model(const std::string& id,
@@ -141,6 +141,8 @@ Result<> EmbeddingModels::activate(const std::string& id, const std::stop_token&
   *active = id;
   if (const auto saved = write_file_atomically(choice_path_, id); !saved) {
     kAppLog.warn("dorsk: could not persist the embedding model: {}", saved.error().message());
+    // The next start must not go back to the previous model, which may send notes to the cloud.
+    (void)remove_file(choice_path_);
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include "embedding/model_download.h"
 
 #include "dorsk/base/thread.h"
+#include "dorsk/models/catalog.h"
 #include "models/progress_emitter.h"
 
 namespace dorsk::embedding {
@@ -17,13 +18,14 @@ std::uint64_t directory_size(const Path& dir) {
   return size;
 }
 
-Result<> fetch_file(const models::Downloader& downloader, const std::string& url, const Path& path,
+CoreResult<> fetch_file(const models::Downloader& downloader, const std::string& url, const Path& path,
                     const std::stop_token& stop) {
   if (is_file(path)) return {};
-  TRY(create_folder(path.parent_path()).map_error(io_failure_text));
+  TRY(create_folder(path.parent_path()));
   const Path part = Path(path) += ".part";
-  TRY(downloader.download_without_progress(url, part, stop).map_error(format_core_error));
-  return commit_file(part, path).map_error(io_failure_text);
+  TRY(downloader.download_without_progress(url, part, stop));
+  TRY(commit_file(part, path));
+  return {};
 }
 
 }  // namespace
@@ -42,15 +44,13 @@ Result<> ModelDownload::run(const embed::EmbeddingModelSpec& model, const Path& 
       while (clock->sleep_for(200ms, done));
     });
     for (const std::string_view name : model.files()) {
-      const std::string url = fmt::format("{}/{}/resolve/main/{}", hub_url, model.repo, name);
-      TRY(fetch_file(*downloader, url, dir / name, stop));
+      const std::string url = models::hub_file_url(hub_url, model.repo, name);
+      TRY(fetch_file(*downloader, url, dir / name, stop).map_error(format_core_error));
     }
   }
   report(total);
   (void)write_file(dir / ".ready", "");
   return {};
 }
-
-std::string io_failure_text(std::error_code error) { return "io: " + error.message(); }
 
 }  // namespace dorsk::embedding

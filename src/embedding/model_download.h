@@ -19,7 +19,4 @@ struct ModelDownload {
                const std::stop_token& stop) const;
 };
 
-/// "io: …"; fits `map_error`.
-std::string io_failure_text(std::error_code error);
-
 }  // namespace dorsk::embedding

@@ -5,7 +5,7 @@
 namespace dorsk::audio {
 
 void denoise_recording(Denoiser& denoiser, std::span<float> samples, std::stop_token stop) {
-  constexpr std::size_t kBlock = 10 * kSpeechRate;
+  constexpr std::size_t kBlock = std::size_t{10} * kSpeechRate;
   const std::size_t delay = denoiser.delay(kSpeechRate);
 
   // Writing trails reading by the delay, so no sample is overwritten before it has been read.

@@ -46,9 +46,9 @@ LibraryResult<std::vector<Embedding>> read_vectors(std::string_view body, std::s
 
 class CloudEmbedder final : public library::Embedder {
  public:
-  CloudEmbedder(const CloudEmbeddingSpec& model, std::string api_key, net::HttpClient http)
+  CloudEmbedder(const CloudEmbeddingSpec& model, std::string_view base_url, std::string api_key, net::HttpClient http)
       : id_(model.id),
-        url_(std::string(trim_end(model.base_url, '/')) + "/embeddings"),
+        url_(std::string(trim_end(base_url, '/')) + "/embeddings"),
         model_(model.model),
         api_key_(std::move(api_key)),
         http_(std::move(http)),
@@ -102,9 +102,9 @@ class CloudEmbedder final : public library::Embedder {
 
 }  // namespace
 
-SharedEmbedder create_cloud_embedder(const CloudEmbeddingSpec& model, std::string api_key,
+SharedEmbedder create_cloud_embedder(const CloudEmbeddingSpec& model, std::string_view base_url, std::string api_key,
                                      net::HttpClient http) {
-  return std::make_shared<CloudEmbedder>(model, std::move(api_key), std::move(http));
+  return std::make_shared<CloudEmbedder>(model, base_url, std::move(api_key), std::move(http));
 }
 
 }  // namespace dorsk::embed

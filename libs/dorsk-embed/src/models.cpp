@@ -76,12 +76,10 @@ constexpr EmbeddingModelSpec kLocalModels[] = {
      .size_mb = 600},
 };
 
-constexpr std::string_view kOpenAiUrl = "https://api.openai.com/v1";
-
 constexpr CloudEmbeddingSpec kCloudModels[] = {
-    {"openai-3-small", "OpenAI · text-embedding-3-small", "OpenAI", "openai", kOpenAiUrl,
+    {"openai-3-small", "OpenAI · text-embedding-3-small", "OpenAI", "openai",
      "text-embedding-3-small", 1536},
-    {"openai-3-large", "OpenAI · text-embedding-3-large", "OpenAI", "openai", kOpenAiUrl,
+    {"openai-3-large", "OpenAI · text-embedding-3-large", "OpenAI", "openai",
      "text-embedding-3-large", 3072},
 };
 

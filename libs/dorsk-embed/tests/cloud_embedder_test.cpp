@@ -16,7 +16,7 @@ struct Service {
 
   HttpServer server;
   SharedEmbedder embedder =
-      create_cloud_embedder({.base_url = server.url("/v1//"), .model = "small", .dim = 2},
+      create_cloud_embedder({.model = "small", .dim = 2}, server.url("/v1//"),
                             "sk-secret", net::HttpClient());
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dorsk/base/environment.h"
 #include "dorsk/base/text.h"
 #include "dorsk/core/tuning.h"
 #include "dorsk/core/words.h"
@@ -172,7 +171,7 @@ CoreResult<std::string> checked_language(std::string_view wanted) {
 bool knows_cantonese(whisper_context* context) { return whisper_n_vocab(context) >= 51866; }
 
 void read_threshold(const char* variable, float& threshold) {
-  if (const auto value = env_number(variable)) threshold = static_cast<float>(*value);
+  threshold = env_f32_or(variable, threshold);
 }
 
 }  // namespace

@@ -111,6 +111,19 @@ TEST_F(Download, InstallationKeepsSoundFilesAndDropsAShortOne) {
   EXPECT_EQ(must(read_file(dir / "models/m/.dorsk-ok")), "m");
 }
 
+TEST_F(Download, AFullDiskFailsTheInstallationAndTheNextOneResumes) {
+  const auto b = HttpServer::reply(200, "bcdef");
+  script({HttpServer::reply(200, "aaa"), b, b, b});
+  {
+    const testing::ScopedFileSizeLimit full(4);
+    EXPECT_THAT(error_of(install()).message, HasSubstr("io: File too large"));
+  }
+  EXPECT_FALSE(is_model_installed(store.models_dir, "m"));
+
+  script({HttpServer::reply(206, "f", "Content-Range: bytes 4-4/5\r\n")});
+  EXPECT_EQ(must(read_file(must(install()) / "b")), "bcdef");
+}
+
 TEST_F(Download, APinnedChecksumDecides) {
   store.catalogue[0].files = {{"a", server.url("/a"),
                                "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD",

@@ -92,7 +92,7 @@ std::int64_t Demuxer::seek(void* self, std::int64_t offset, int whence) {
 }
 
 void Demuxer::free_io(AVIOContext** io) {
-  av_freep(&(*io)->buffer);
+  av_free((*io)->buffer);
   avio_context_free(io);
 }
 

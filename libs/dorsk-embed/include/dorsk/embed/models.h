@@ -38,8 +38,7 @@ struct CloudEmbeddingSpec {
   std::string_view id;
   std::string_view label;
   std::string_view vendor;
-  std::string_view provider;
-  std::string_view base_url;
+  std::string_view provider;  ///< Its id, which gives the address and the key.
   std::string_view model;
   std::size_t dim = 0;
 };
