@@ -43,7 +43,12 @@ def test_a_transcribed_file_is_kept_and_found_after_a_restart(home):
     assert app.call("search_library", query="windy") == []
 
     dest = home.root / "note.json"
+    dest.touch(mode=0o600)
     app.call("export_library_note", id="n", format="json", dest=dest, date="today")
+    assert dest.stat().st_mode & 0o777 == 0o600
+    with app.full_disk():
+        error = app.error("export_library_note", id="n", format="srt", dest=dest)
+    assert error == f"write {dest}: File too large"
     assert [s["text"] for s in json.loads(dest.read_text())["segments"]] == [
         s["text"] for s in segments
     ]

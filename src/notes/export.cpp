@@ -10,8 +10,21 @@ Result<library::ExportFormat> format_named(std::string_view name) {
   return fail("unknown format: {}", name);
 }
 
+/// An earlier export survives a full disk. A link, a device or a file in a folder that takes no new
+/// ones can only be written in place.
+IoResult<> write_or_replace(const Path& dest, std::string_view bytes) {
+  std::error_code missing;
+  const auto earlier = symlink_status(dest, missing);
+  if (is_regular_file(earlier)) {
+    TRY(File::open(dest, File::Mode::Append));  // A rename would ignore its write protection.
+    auto replaced = write_file_atomically(dest, bytes, static_cast<unsigned>(earlier.permissions()));
+    if (replaced || replaced.error() != std::errc::permission_denied) return replaced;
+  }
+  return write_file(dest, bytes);
+}
+
 Result<> write_export(const Path& dest, std::string_view bytes) {
-  const auto written = write_file(dest, bytes);
+  const auto written = write_or_replace(dest, bytes);
   if (!written) return fail("write {}: {}", dest.string(), written.error().message());
   return {};
 }

@@ -11,7 +11,7 @@ namespace dorsk {
 class OnDemandWorker {
  public:
   /// Call once. Requests made earlier are served now.
-  void start(std::string name, std::function<void(const std::stop_token&)> job);
+  void start(const std::string& name, std::function<void(const std::stop_token&)> job);
 
   /// Never waits. Safe to call from any thread.
   void request() { requests_.send({}); }
