@@ -6,7 +6,7 @@ from urllib.parse import unquote
 from assets.speech import compose, recording
 from support.waiting import wait_until
 
-OPTIONS = {"timestamps": True, "accurate": False, "prompt": ""}
+OPTIONS = {"timestamps": True, "accurate": False, "prompt": "", "gateSpeech": False}
 
 
 def with_a_transcript(home):

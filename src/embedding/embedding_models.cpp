@@ -108,8 +108,10 @@ Result<embed::SharedEmbedder> EmbeddingModels::load_text_embedder(const std::str
   }
   const auto* cloud = find_cloud_embedding_model(id);
   if (!cloud) return unknown_model(id);
-  const providers::LlmTarget target = TRY(providers_.resolve_llm_provider(std::string(cloud->provider)));
-  return create_cloud_embedder(*cloud, target.provider.base_url, target.api_key, providers_.network().http);
+  const providers::LlmTarget target =
+      TRY(providers_.resolve_llm_provider(std::string(cloud->provider)));
+  return create_cloud_embedder(*cloud, target.provider.base_url, target.api_key,
+                               providers_.network().http);
 }
 
 Result<> EmbeddingModels::restore_embedding_model(const std::string& id,

@@ -18,8 +18,8 @@ std::uint64_t directory_size(const Path& dir) {
   return size;
 }
 
-CoreResult<> fetch_file(const models::Downloader& downloader, const std::string& url, const Path& path,
-                    const std::stop_token& stop) {
+CoreResult<> fetch_file(const models::Downloader& downloader, const std::string& url,
+                        const Path& path, const std::stop_token& stop) {
   if (is_file(path)) return {};
   TRY(create_folder(path.parent_path()));
   const Path part = Path(path) += ".part";

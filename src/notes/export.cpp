@@ -17,7 +17,8 @@ IoResult<> write_or_replace(const Path& dest, std::string_view bytes) {
   const auto earlier = symlink_status(dest, missing);
   if (is_regular_file(earlier)) {
     TRY(File::open(dest, File::Mode::Append));  // A rename would ignore its write protection.
-    auto replaced = write_file_atomically(dest, bytes, static_cast<unsigned>(earlier.permissions()));
+    auto replaced =
+        write_file_atomically(dest, bytes, static_cast<unsigned>(earlier.permissions()));
     if (replaced || replaced.error() != std::errc::permission_denied) return replaced;
   }
   return write_file(dest, bytes);

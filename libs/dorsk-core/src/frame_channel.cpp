@@ -11,7 +11,8 @@ void FrameChannel::push_frame(AudioFrame frame) {
   if (state->closed) return;
   if (state->queue.size() == capacity_) state->queue.pop_front();
   state->queue.push_back(std::move(frame));
-  state.unlock();  // Or the consumer would wake only to wait for the lock, a hundred times a second.
+  state
+      .unlock();  // Or the consumer would wake only to wait for the lock, a hundred times a second.
   wake_up_.notify_one();
 }
 

@@ -46,7 +46,8 @@ LibraryResult<std::vector<Embedding>> read_vectors(std::string_view body, std::s
 
 class CloudEmbedder final : public library::Embedder {
  public:
-  CloudEmbedder(const CloudEmbeddingSpec& model, std::string_view base_url, std::string api_key, net::HttpClient http)
+  CloudEmbedder(const CloudEmbeddingSpec& model, std::string_view base_url, std::string api_key,
+                net::HttpClient http)
       : id_(model.id),
         url_(std::string(trim_end(base_url, '/')) + "/embeddings"),
         model_(model.model),
@@ -102,8 +103,8 @@ class CloudEmbedder final : public library::Embedder {
 
 }  // namespace
 
-SharedEmbedder create_cloud_embedder(const CloudEmbeddingSpec& model, std::string_view base_url, std::string api_key,
-                                     net::HttpClient http) {
+SharedEmbedder create_cloud_embedder(const CloudEmbeddingSpec& model, std::string_view base_url,
+                                     std::string api_key, net::HttpClient http) {
   return std::make_shared<CloudEmbedder>(model, base_url, std::move(api_key), std::move(http));
 }
 

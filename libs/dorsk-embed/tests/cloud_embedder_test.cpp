@@ -15,9 +15,8 @@ struct Service {
       : server([=](const HttpServer::Request&) { return HttpServer::reply(status, body); }) {}
 
   HttpServer server;
-  SharedEmbedder embedder =
-      create_cloud_embedder({.model = "small", .dim = 2}, server.url("/v1//"),
-                            "sk-secret", net::HttpClient());
+  SharedEmbedder embedder = create_cloud_embedder({.model = "small", .dim = 2}, server.url("/v1//"),
+                                                  "sk-secret", net::HttpClient());
 };
 
 TEST(CloudEmbedder, SendsOneRequestAndOrdersTheUnitVectorsByIndex) {

@@ -25,7 +25,7 @@ class Options {
   /// Null counts as absent.
   template <class T>
   T get(std::string_view key, T fallback) {
-    return (*this)[key].is_null() ? fallback : get<T>(key);
+    return (*this)[key].is_null() ? std::move(fallback) : get<T>(key);
   }
 
   /// For an option of which only one value, or its absence, is implemented.

@@ -12,7 +12,7 @@ using SharedEmbedder = std::shared_ptr<const library::Embedder>;
 Result<SharedEmbedder> load_ort_embedder(const EmbeddingModelSpec& model, const Path& model_dir);
 
 /// Makes one request for each call, and never repeats one.
-SharedEmbedder create_cloud_embedder(const CloudEmbeddingSpec& model, std::string_view base_url, std::string api_key,
-                                     net::HttpClient http);
+SharedEmbedder create_cloud_embedder(const CloudEmbeddingSpec& model, std::string_view base_url,
+                                     std::string api_key, net::HttpClient http);
 
 }  // namespace dorsk::embed
