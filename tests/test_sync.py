@@ -1,3 +1,5 @@
+import resource
+
 import pytest
 from aiohttp import web
 
@@ -10,6 +12,7 @@ from support.note_store import CHANGES, DELETE, GET, PUT, NoteStore, note_body
 from support.waiting import wait_until
 
 BOB = "bob@example.com"
+FILE_OPTIONS = {"timestamps": False, "accurate": False, "prompt": ""}
 
 
 @pytest.fixture
@@ -99,8 +102,7 @@ def test_a_change_of_account_drops_transcripts_but_spares_a_running_session(home
     home.install_whisper()
     app = sign_in(home.start(), store.server)
     app.call("set_language", language="en")
-    options = {"timestamps": False, "accurate": False, "prompt": ""}
-    app.call("transcribe_file", path=recording("weather"), options=options)
+    app.call("transcribe_file", path=recording("weather"), options=FILE_OPTIONS)
     app.call("start_session", options={})
     sound.play_into_microphone(recording("budget"))
     wait_final(app, "budget")
@@ -178,6 +180,101 @@ def test_what_the_server_makes_of_a_push(store, app):
     mine = dict.fromkeys(["invalid", "unverified", "conflict"], "Mine")
     assert titles(app) == mine | {"merged": "Both", "forbidden": "Theirs"}
     assert app.call("search_library", query="theirs")[0]["meeting_id"] == "merged"
+
+
+def test_a_note_that_always_fails_holds_up_no_other(store, app):
+    store.page_size = 1
+    store.write("unreadable", {"title": 1})
+    store.write("theirs", note_body())
+    store.server.fail(PUT, 409, 409)
+    assert outcome(app, lambda: save(app, "conflict"))["state"] == "error"
+    assert outcome(app, lambda: save(app, "mine"))["state"] == "error"
+    assert set(titles(app)) == {"conflict", "mine", "theirs"}
+    assert set(store.notes()) == {"unreadable", "mine", "theirs"}
+
+    store.notes()["unreadable"].update(note_body())  # Mended, and the feed does not say so.
+    assert sync(app)["state"] == "idle"
+    assert set(titles(app)) == set(store.notes()) == {"conflict", "unreadable", "mine", "theirs"}
+
+
+def test_a_server_that_fails_every_note_is_not_sent_them_all(home, store):
+    app = home.start()
+    for id in range(30):
+        save(app, str(id))
+    app.quit()
+    store.server.fail(PUT, *[403] * 30)
+    app = home.start()
+    store.server.sign_in(app)
+    app.wait_event("library://sync", lambda status: status["state"] == "error")
+    assert "29" not in {call.params["id"] for call in store.server.calls(PUT)[:30]}
+
+
+@pytest.mark.parametrize("restart", [False, True])
+def test_a_locked_keychain_neither_hides_notes_nor_misplaces_them(
+    home, keyring, sound, store, restart
+):
+    home.install_whisper()
+    app = sign_in(home.start(), store.server)
+    outcome(app, lambda: save(app, "before"))
+    keyring.lock()
+    if restart:
+        app.quit()
+        app = home.start()
+    assert list(titles(app)) == ["before"]
+    app.call("set_language", language="en")
+    app.call("transcribe_file", path=recording("weather"), options=FILE_OPTIONS)
+    app.call("start_session", options={})
+    sound.play_into_microphone(recording("budget"))
+    wait_final(app, "budget")
+    app.call("stop_session")
+    save(app, "file")
+
+    keyring.stop()
+    keyring.start()
+    store.server.expire_tokens()  # The refresh has the library look at the account again.
+    assert sync(app)["state"] == "idle"
+    app.call("save_note", id="live", meta={}, startedAtMs=5)
+    wait_until(lambda: len(store.notes()) == 3, "the pushes")
+    assert "windy" in app.call("note_text", id="file")
+    assert "budget" in app.call("note_text", id="live")
+
+
+def test_processes_that_share_the_data_folder_push_in_turn_and_follow_the_account(home, store, app):
+    home.install_whisper()
+    gate = store.server.hold(PUT)
+    save(app, "n", "First")
+    gate.wait_for()
+    assert "windy" in home.run("transcribe", recording("weather"), "--language", "en").stdout
+    impatient, other = home.start(), home.start()
+    save(other, "n", "Second")
+    assert other.call("library_sync_now")["state"] == "idle"
+    impatient.quit()
+    assert len(store.server.calls(PUT)) == 1
+    gate.open()
+    wait_until(lambda: store.notes().get("n", {}).get("title") == "Second", "the second push")
+
+    app.call("auth_logout")
+    switch(other, lambda: titles(other))
+    assert other.call("storage_paths")["database"] == str(home.data / "library.db")
+
+
+def test_a_full_disk_fails_each_change_and_keeps_what_was_there(store, app):
+    outcome(app, lambda: save(app, "n", "Kept"))
+    before = app.call("get_library_note", id="n")
+    store.write("theirs", note_body("new"))
+    limits = resource.prlimit(app.process.pid, resource.RLIMIT_FSIZE)
+    resource.prlimit(app.process.pid, resource.RLIMIT_FSIZE, (0, limits[1]))
+    for failure in (
+        app.error("save_note", id="n", meta={}, startedAtMs=1),
+        app.error("set_library_note_summary", id="n", summary="Lost"),
+    ):
+        assert failure.startswith("library database error: ")
+    assert sync(app)["state"] == "error"
+    assert app.call("get_library_note", id="n") == before
+
+    resource.prlimit(app.process.pid, resource.RLIMIT_FSIZE, limits)
+    assert sync(app)["state"] == "idle"
+    assert set(titles(app)) == {"n", "theirs"}
 
 
 def test_a_failed_pass_is_retried_unasked_and_survives_a_restart(home, store, app):

@@ -19,7 +19,7 @@ session::SessionHooks session_hooks(AppState& state) {
           [&](const std::optional<auth::AccountIdentity>& managed_account) {
             state.sync_shell.set_note_owner(
                 notes::NoteKind::Live,
-                managed_account ? managed_account : state.account->current_account_identity());
+                managed_account ? managed_account : state.sync_shell.current_owner().get());
           },
       .save_note =
           [&](const session::LiveMeeting& meeting) {

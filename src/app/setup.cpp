@@ -17,17 +17,19 @@ void open_log() {
   Log("app_lib::logging").info("логи пишутся в {}", dir->string());
 }
 
-void start_library_work(AppState& state) {
+void start_background_work(AppState& state) {
   state.sync_shell.on_change([&] {
     state.backfill.request();
     state.library_sync.request_pass();
   });
-  state.backfill.start();
-  state.embedding_models.start();
   state.library_sync.start([&] {
     state.sessions.transcript().forget_if_released();
     state.files.forget_transcript();
   });
+  state.backfill.start();
+  state.offline_shell.start();
+  state.drafts.start();
+  state.embedding_models.start();
 }
 
 }  // namespace
@@ -41,10 +43,8 @@ Result<std::unique_ptr<AppState>> app_setup(Deployment deployment, shell::HostLi
   TRY(platform::create_private_folder(identity.data_dir).map_error(io_error_text));
   auto state = std::make_unique<AppState>(std::move(deployment), std::move(host),
                                           std::move(identity), std::move(events));
-  TRY(state->sync_shell.switch_library(state->account->current_account_identity()));
-  start_library_work(*state);
-  state->drafts.start();
-  if (state->host.owns_spool) state->offline_shell.start();
+  TRY(state->sync_shell.switch_library(state->sync_shell.current_owner().get()));
+  if (state->host.background_work) start_background_work(*state);
   return state;
 }
 

@@ -60,11 +60,17 @@ Result<std::optional<ApiContext>> Account::session_api_context() const {
   return TRY(context_of(*session));
 }
 
-std::optional<AccountIdentity> Account::current_account_identity() const {
+Result<std::optional<AccountIdentity>> Account::read_account_identity() const {
   // A build without servers has no reason to make the user unlock the keychain.
   if (is_blank(api_url_global_) && is_blank(api_url_ru_)) return std::nullopt;
-  const auto context = session_api_context().value_or(std::nullopt);
+  const auto session = TRY(sessions_.load_session_unless_corrupt());
+  if (!session) return std::nullopt;
+  const auto context = context_of(*session);
   return context ? context->identity() : std::nullopt;
+}
+
+std::optional<AccountIdentity> Account::current_account_identity() const {
+  return read_account_identity().value_or(std::nullopt);
 }
 
 CoreResult<AccountAccess> Account::current_account_access() const {

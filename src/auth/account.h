@@ -49,6 +49,8 @@ class Account {
   Result<ApiContext> context_of(const Session& session) const;
   /// None when nobody is signed in.
   Result<std::optional<ApiContext>> session_api_context() const;
+  /// Fails only while the keychain cannot be read; a session of no use counts as signed out.
+  Result<std::optional<AccountIdentity>> read_account_identity() const;
   /// Any failure counts as signed out.
   std::optional<AccountIdentity> current_account_identity() const;
   /// `LoginRequired` when signed out; an engine error when the session cannot be read.

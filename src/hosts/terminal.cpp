@@ -98,7 +98,7 @@ Result<> run_terminal(const Deployment& deployment, shell::ExitRequest& exit,
   bool heard_speech = false;
 
   const auto application =
-      TRY(app::Application::start(deployment, {.exit = exit, .owns_spool = false},
+      TRY(app::Application::start(deployment, {.exit = exit, .background_work = false},
                                   [&](std::string_view event, const Json& payload) {
                                     progress.show(event, payload);
                                     if (event == "file://segment") heard_speech = true;

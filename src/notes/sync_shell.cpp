@@ -29,12 +29,12 @@ Result<LibraryStore> open_with_embedder(const Path& path,
 
 SyncShell::SyncShell(Path data_dir, std::shared_ptr<const auth::Account> account)
     : data_dir_(std::move(data_dir)),
-      account_(std::move(account)),
+      current_owner_(data_dir_, std::move(account)),
       library_(stand_in_store(), library::kLibraryPoisoned) {}
 
 Path SyncShell::library_db_path() const {
   if (auto path = open_.lock_ignoring_poison()->path) return *path;
-  return library_path(data_dir_, account_->current_account_identity());
+  return library_path(data_dir_, current_owner_.get());
 }
 
 bool SyncShell::is_open_for(const LibraryOwner& owner) const {
@@ -42,7 +42,7 @@ bool SyncShell::is_open_for(const LibraryOwner& owner) const {
 }
 
 std::optional<SyncShell::Locked> SyncShell::lock_own_library() const {
-  const LibraryOwner signed_in = account_->current_account_identity();
+  const LibraryOwner signed_in = current_owner_.get();
   auto open = open_.lock_ignoring_poison();
   if (!open->belongs_to(signed_in)) return std::nullopt;
   auto store = library_.lock();

@@ -3,8 +3,7 @@
 #include <map>
 #include <set>
 
-#include "auth/account.h"
-#include "notes/library_files.h"
+#include "notes/current_owner.h"
 
 namespace dorsk::notes {
 
@@ -37,12 +36,15 @@ class SyncShell {
   /// No file is open until the first `switch_library`.
   SyncShell(Path data_dir, std::shared_ptr<const auth::Account> account);
 
+  const Path& data_dir() const { return data_dir_; }
+  CurrentOwner& current_owner() { return current_owner_; }
+
   /// For work that concerns no account in particular, or that keeps switches out by other means.
   library::SharedLibrary& library() { return library_; }
   /// The file that the user's notes are in now.
   Path library_db_path() const;
   bool is_open_for(const LibraryOwner& owner) const;
-  /// None unless the open library is that of whoever is signed in now.
+  /// None unless the open library is the current owner's.
   std::optional<Locked> lock_own_library() const;
 
   /// Runs `operation(LibraryStore&)`, which gives a `LibraryResult`, in an account's library, be it
@@ -89,7 +91,7 @@ class SyncShell {
   }
 
   const Path data_dir_;
-  std::shared_ptr<const auth::Account> account_;
+  CurrentOwner current_owner_;
   Guarded<OpenLibrary> open_{PoisonText{"switch lock poisoned"}};
   library::SharedLibrary library_;
   Guarded<std::map<NoteKind, LibraryOwner>> note_owners_{PoisonText{"Ошибка блокировки записи"}};

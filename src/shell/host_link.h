@@ -35,9 +35,9 @@ struct HostLink {
 
   /// Whether `tallowick:` links reach this process, so that a sign-in may return through one.
   bool deep_link_return = false;
-  /// False for a run beside the application proper, whose live recording it would take for the
-  /// remains of a crash.
-  bool owns_spool = true;
+  /// False for a single job, which leaves syncing, indexing and catching up to the application
+  /// proper.
+  bool background_work = true;
 };
 
 }  // namespace dorsk::shell

@@ -47,7 +47,10 @@ LibrarySync::LibrarySync(notes::SyncShell& shell, notes::EmbeddingBackfill& back
 
 void LibrarySync::start(std::function<void()> on_switched) {
   on_switched_ = std::move(on_switched);
-  passes_.start("library-sync", [this](const std::stop_token&) { run_pass(Round(round_lock_)); });
+  shell_.current_owner().on_change([this] { switches_.request(); });
+  passes_.start("library-sync", [this](const std::stop_token& stop) {
+    if (const auto turn = wait_for_turn(stop)) run_pass(Round(round_lock_));
+  });
   switches_.start("library-switch", [this](const std::stop_token&) { switch_account_library(); });
   loop_ = Thread("library-retry", [this](const std::stop_token& stop) { library_sync_loop(stop); });
   account_->sessions().on_session_change([this] { switches_.request(); });
@@ -61,8 +64,11 @@ void LibrarySync::stop() {
 }
 
 SyncStatus LibrarySync::sync_now() {
+  std::stop_source at_once;
+  at_once.request_stop();
+  const auto turn = wait_for_turn(at_once.get_token());
   const Round round(round_lock_, std::try_to_lock);
-  if (round) {
+  if (turn && round) {
     run_pass(round);
   } else {
     request_pass();
@@ -70,8 +76,17 @@ SyncStatus LibrarySync::sync_now() {
   return status();
 }
 
+std::optional<File> LibrarySync::wait_for_turn(const std::stop_token& stop) const {
+  // Where the file system has no locks, syncing goes on without.
+  auto folder = File::open(shell_.data_dir(), File::Mode::Read);
+  if (!folder) return File();
+  const auto locked = folder->lock(stop);
+  if (!locked && locked.error() == std::errc::operation_canceled) return std::nullopt;
+  return std::move(*folder);
+}
+
 void LibrarySync::run_pass(const Round&) {
-  const auto identity = account_->current_account_identity();
+  const auto identity = shell_.current_owner().read().value_or(std::nullopt);
   if (!identity) return;
   const SyncStatus before = status();
   if (!shell_.is_open_for(identity)) {
@@ -103,11 +118,11 @@ bool LibrarySync::has_work_left() const {
 
 void LibrarySync::switch_account_library() {
   // The front end must drop the previous account's notes at once, not when a pass has ended.
-  if (!shell_.is_open_for(account_->current_account_identity())) emit_account_switched();
+  if (!shell_.is_open_for(shell_.current_owner().get())) emit_account_switched();
 
   const Round round(round_lock_);
   const auto ran =
-      catch_panic([&] { return shell_.switch_library(account_->current_account_identity()); });
+      catch_panic([&] { return shell_.switch_library(shell_.current_owner().get()); });
   const Result<bool> switched = ran ? *ran : fail(ran.error());
   if (!switched) return kLog.error("library switch failed: {}", switched.error());
   if (!*switched) return;
@@ -119,7 +134,9 @@ void LibrarySync::switch_account_library() {
   request_pass();
 }
 
-Result<bool> LibrarySync::delete_library_note(std::string_view id) {
+Result<bool> LibrarySync::delete_library_note(std::string_view id, const std::stop_token& stop) {
+  const auto turn = wait_for_turn(stop);
+  if (!turn) return fail("cancelled");
   const Round round(round_lock_);
   auto own = shell_.lock_own_library();
   if (!own) return fail(notes::kAccountChanged);

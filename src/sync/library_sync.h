@@ -15,14 +15,16 @@ namespace dorsk::sync {
 /// Safe to call from any thread.
 ///
 /// A pass, a switch and a deletion each hold the round lock throughout, so none of them sees the
-/// library exchanged or a note half deleted. It is taken before any lock of the shell.
+/// library exchanged or a note half deleted. It is taken before any lock of the shell. Before it,
+/// a pass and a deletion take their turn among the processes that share the data folder: of two
+/// pushes of one note, the older could otherwise arrive last.
 class LibrarySync {
  public:
   LibrarySync(notes::SyncShell& shell, notes::EmbeddingBackfill& backfill,
               std::shared_ptr<auth::Account> account, std::shared_ptr<const Clock> clock,
               EventBus events);
 
-  /// Starts a first pass, a check every minute for work that is left, and the following of
+  /// Call before any other thread uses the shell. Starts a first pass, a check every minute for work that is left, and the following of
   /// sign-ins and sign-outs. `on_switched` drops what else the previous account left in memory.
   void start(std::function<void()> on_switched);
   /// The exit, once the account has been shut down. Afterwards requests are ignored.
@@ -37,7 +39,7 @@ class LibrarySync {
 
   /// A note that the server may hold is deleted there first, and stays when that fails. False when
   /// there was no such note.
-  Result<bool> delete_library_note(std::string_view id);
+  Result<bool> delete_library_note(std::string_view id, const std::stop_token& stop);
 
   /// Call once the account is deleted on the server and signed out here. False when any of its
   /// library is left.
@@ -46,6 +48,8 @@ class LibrarySync {
  private:
   using Round = std::unique_lock<std::mutex>;
 
+  /// Held until the file is closed. None when `stop` ends the wait.
+  std::optional<File> wait_for_turn(const std::stop_token& stop) const;
   void run_pass(const Round& round);
   void switch_account_library();
   void library_sync_loop(const std::stop_token& stop);

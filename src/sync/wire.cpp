@@ -31,17 +31,9 @@ static void read_fields(RecordReader& reader, ChangesBody& page) {
   reader.required("has_more", page.has_more);
 }
 
-static Json without_repeated_keys(const Json& json) {
-  if (!json.is_array() && !json.is_object()) return json;
-  Json copy = json.is_array() ? Json::array() : Json::object();
-  for (const Json& item : json.items()) copy.push_back(without_repeated_keys(item));
-  for (const auto& [key, value] : json.members()) copy.set(key, without_repeated_keys(value));
-  return copy;
-}
-
 template <class T>
 static std::optional<T> read_record(const Json& body) {
-  auto record = from_json<T>(without_repeated_keys(body));
+  auto record = from_json<T>(body.sorted());  // Leaves the last of a repeated member.
   if (!record) return std::nullopt;
   return std::move(*record);
 }
