@@ -12,7 +12,7 @@ from support.note_store import CHANGES, DELETE, GET, PUT, NoteStore, note_body
 from support.waiting import wait_until
 
 BOB = "bob@example.com"
-FILE_OPTIONS = {"timestamps": False, "accurate": False, "prompt": ""}
+FILE_OPTIONS = {"timestamps": False, "accurate": False, "prompt": "", "gateSpeech": False}
 
 
 @pytest.fixture

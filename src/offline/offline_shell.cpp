@@ -25,6 +25,7 @@ void OfflineShell::start() {
 }
 
 void OfflineShell::run_pass(const std::stop_token& stop) const {
+  if (env_.recordings.is_spool_in_use_elsewhere()) return;
   const Path& root = env_.recordings.spool_root();
   Totals totals;
   const auto recordings = list_recordings(root);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "dorsk/base/lock_file.h"
+
 namespace dorsk::session {
 
 pipeline::RecordingManifest Recordings::begin_live_recording(std::string account_key) {
   const auto now = static_cast<std::uint64_t>(std::max<std::int64_t>(clock_->unix_millis(), 0));
   const std::string id = fmt::format("rec-{}", now);
-  entries_.lock()->push_back({id});
+  const auto entries = entries_.lock();
+  entries->push_back({.id = id, .claim = claim_spool(*entries)});
   return {.recording_id = id, .account_key = std::move(account_key), .started_at_ms = now};
 }
 
@@ -38,6 +41,8 @@ bool Recordings::is_recording_held(const std::string& id) const {
   return entry && is_held(*entry);
 }
 
+bool Recordings::is_spool_in_use_elsewhere() const { return !claim_spool(*entries_.lock()); }
+
 void Recordings::prune() {
   std::erase_if(*entries_.lock(),
                 [this](const RecordingEntry& entry) { return entry.finished && !is_held(entry); });
@@ -55,6 +60,15 @@ std::optional<Recordings::RecordingEntry> Recordings::find(const std::string& id
   const auto found = std::ranges::find(*entries, id, &RecordingEntry::id);
   if (found == entries->end()) return std::nullopt;
   return *found;
+}
+
+std::shared_ptr<const File> Recordings::claim_spool(
+    const std::vector<RecordingEntry>& entries) const {
+  for (const RecordingEntry& entry : entries) {
+    if (entry.claim) return entry.claim;
+  }
+  auto claim = try_lock_file(Path(spool_root_) += ".lock");
+  return claim ? std::make_shared<File>(std::move(*claim)) : nullptr;
 }
 
 bool Recordings::is_held(const RecordingEntry& entry) const {

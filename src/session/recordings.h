@@ -33,6 +33,9 @@ class Recordings {
   /// Its session has just ended, and its note may still come.
   bool is_recording_held(const std::string& id) const;
 
+  /// Another process has a live or held recording, which looks from here like the remains of a crash.
+  bool is_spool_in_use_elsewhere() const;
+
   /// Forgets the recordings that are neither live nor held.
   void prune();
 
@@ -42,11 +45,13 @@ class Recordings {
     std::optional<Instant> ended_at;
     bool finished = false;
     bool noted = false;
+    std::shared_ptr<const File> claim;  ///< On the spool; one for all the entries.
   };
 
   void update(const std::string& id, const std::function<void(RecordingEntry&)>& change);
   std::optional<RecordingEntry> find(const std::string& id) const;
   bool is_held(const RecordingEntry& entry) const;
+  std::shared_ptr<const File> claim_spool(const std::vector<RecordingEntry>& entries) const;
 
   Path spool_root_;
   std::shared_ptr<const Clock> clock_;

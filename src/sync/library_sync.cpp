@@ -1,5 +1,6 @@
 #include "sync/library_sync.h"
 
+#include "dorsk/base/lock_file.h"
 #include "dorsk/base/log.h"
 #include "dorsk/library/sync_state.h"
 #include "sync/sync_pass.h"
@@ -43,13 +44,14 @@ LibrarySync::LibrarySync(notes::SyncShell& shell, notes::EmbeddingBackfill& back
       backfill_(backfill),
       account_(std::move(account)),
       clock_(std::move(clock)),
-      events_(std::move(events)) {}
+      events_(std::move(events)),
+ turn_file_(shell.data_dir() / "sync.lock") {}
 
 void LibrarySync::start(std::function<void()> on_switched) {
   on_switched_ = std::move(on_switched);
   shell_.current_owner().on_change([this] { switches_.request(); });
   passes_.start("library-sync", [this](const std::stop_token& stop) {
-    if (const auto turn = wait_for_turn(stop)) run_pass(Round(round_lock_));
+    if (const auto turn = wait_for_lock_file(turn_file_, stop)) run_pass(Round(round_lock_));
   });
   switches_.start("library-switch", [this](const std::stop_token&) { switch_account_library(); });
   loop_ = Thread("library-retry", [this](const std::stop_token& stop) { library_sync_loop(stop); });
@@ -64,9 +66,7 @@ void LibrarySync::stop() {
 }
 
 SyncStatus LibrarySync::sync_now() {
-  std::stop_source at_once;
-  at_once.request_stop();
-  const auto turn = wait_for_turn(at_once.get_token());
+  const auto turn = try_lock_file(turn_file_);
   const Round round(round_lock_, std::try_to_lock);
   if (turn && round) {
     run_pass(round);
@@ -74,15 +74,6 @@ SyncStatus LibrarySync::sync_now() {
     request_pass();
   }
   return status();
-}
-
-std::optional<File> LibrarySync::wait_for_turn(const std::stop_token& stop) const {
-  // Where the file system has no locks, syncing goes on without.
-  auto folder = File::open(shell_.data_dir(), File::Mode::Read);
-  if (!folder) return File();
-  const auto locked = folder->lock(stop);
-  if (!locked && locked.error() == std::errc::operation_canceled) return std::nullopt;
-  return std::move(*folder);
 }
 
 void LibrarySync::run_pass(const Round&) {
@@ -135,7 +126,7 @@ void LibrarySync::switch_account_library() {
 }
 
 Result<bool> LibrarySync::delete_library_note(std::string_view id, const std::stop_token& stop) {
-  const auto turn = wait_for_turn(stop);
+  const auto turn = wait_for_lock_file(turn_file_, stop);
   if (!turn) return fail("cancelled");
   const Round round(round_lock_);
   auto own = shell_.lock_own_library();

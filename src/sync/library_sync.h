@@ -48,8 +48,6 @@ class LibrarySync {
  private:
   using Round = std::unique_lock<std::mutex>;
 
-  /// Held until the file is closed. None when `stop` ends the wait.
-  std::optional<File> wait_for_turn(const std::stop_token& stop) const;
   void run_pass(const Round& round);
   void switch_account_library();
   void library_sync_loop(const std::stop_token& stop);
@@ -66,6 +64,7 @@ class LibrarySync {
   EventBus events_;
   std::function<void()> on_switched_;
 
+  const Path turn_file_;
   std::mutex round_lock_;
   Guarded<SyncStatus> status_;
   std::atomic<std::uint64_t> switch_counter_ = 0;

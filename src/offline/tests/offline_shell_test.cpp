@@ -117,6 +117,23 @@ TEST_F(Offline, TextRecoveredDuringTheSessionJoinsItsTranscriptOnce) {
   EXPECT_FALSE(is_folder(dir));
 }
 
+TEST_F(Offline, AnotherProcessLeavesTheRecordingAloneUntilItIsGivenUp) {
+  session::Recordings theirs{root, clock};
+  RecordingNotes their_notes{shell, transcript, theirs, events};
+  const OfflineShell other{{*account, shell, theirs, their_notes,
+                            [this](auto&&...) { return std::make_unique<ScriptedEngine>(engine); },
+                            clock, events}};
+  spool(1s, 100);
+  other.run_pass({});
+  EXPECT_EQ(pipeline::list_spool_files(dir).size(), 1);
+
+  end_session();
+  save();
+  recordings.prune();
+  other.run_pass({});
+  EXPECT_THAT(texts(), ElementsAre("100 ms"));
+}
+
 TEST_F(Offline, ASaveDuringTheSessionDoesNotDoubleRecoveredText) {
   spool(1s, 100);
   pass();
