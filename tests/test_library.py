@@ -94,6 +94,13 @@ def test_a_kill_in_the_middle_of_a_save_leaves_each_note_whole_or_absent(home):
         assert db.execute("SELECT count(*) FROM sync_note").fetchone() == (len(notes),)
 
 
+def test_an_export_that_cannot_be_written_is_an_error(home):
+    app = home.start()
+    app.call("save_note", id="n", meta={}, startedAtMs=1)
+    error = app.error("export_library_note", id="n", format="md", dest="/dev/full")
+    assert error == "write /dev/full: No space left on device"
+
+
 def test_a_damaged_library_is_reported_and_left_alone(home):
     path = home.write("library.db", "not a database, but perhaps all that is left " * 100)
     before = path.read_bytes()

@@ -1,5 +1,3 @@
-import resource
-
 import pytest
 from aiohttp import web
 
@@ -253,8 +251,7 @@ def test_processes_that_share_the_data_folder_push_in_turn_and_follow_the_accoun
     gate.open()
     wait_until(lambda: store.notes().get("n", {}).get("title") == "Second", "the second push")
 
-    app.call("auth_logout")
-    switch(other, lambda: titles(other))
+    switch(other, lambda: (app.call("auth_logout"), titles(other)))
     assert other.call("storage_paths")["database"] == str(home.data / "library.db")
 
 
@@ -262,17 +259,15 @@ def test_a_full_disk_fails_each_change_and_keeps_what_was_there(store, app):
     outcome(app, lambda: save(app, "n", "Kept"))
     before = app.call("get_library_note", id="n")
     store.write("theirs", note_body("new"))
-    limits = resource.prlimit(app.process.pid, resource.RLIMIT_FSIZE)
-    resource.prlimit(app.process.pid, resource.RLIMIT_FSIZE, (0, limits[1]))
-    for failure in (
-        app.error("save_note", id="n", meta={}, startedAtMs=1),
-        app.error("set_library_note_summary", id="n", summary="Lost"),
-    ):
-        assert failure.startswith("library database error: ")
-    assert sync(app)["state"] == "error"
+    with app.full_disk():
+        for failure in (
+            app.error("save_note", id="n", meta={}, startedAtMs=1),
+            app.error("set_library_note_summary", id="n", summary="Lost"),
+        ):
+            assert failure.startswith("library database error: ")
+        assert sync(app)["state"] == "error"
     assert app.call("get_library_note", id="n") == before
 
-    resource.prlimit(app.process.pid, resource.RLIMIT_FSIZE, limits)
     assert sync(app)["state"] == "idle"
     assert set(titles(app)) == {"n", "theirs"}
 

@@ -109,11 +109,13 @@ bool LibrarySync::has_work_left() const {
 
 void LibrarySync::switch_account_library() {
   // The front end must drop the previous account's notes at once, not when a pass has ended.
-  if (!shell_.is_open_for(shell_.current_owner().get())) emit_account_switched();
+  const bool announced = !shell_.is_open_for(shell_.current_owner().get());
+  if (announced) emit_account_switched();
 
   const Round round(round_lock_);
-  const auto ran =
-      catch_panic([&] { return shell_.switch_library(shell_.current_owner().get()); });
+  const notes::LibraryOwner owner = shell_.current_owner().get();
+  if (!announced && !shell_.is_open_for(owner)) emit_account_switched();
+  const auto ran = catch_panic([&] { return shell_.switch_library(owner); });
   const Result<bool> switched = ran ? *ran : fail(ran.error());
   if (!switched) return kLog.error("library switch failed: {}", switched.error());
   if (!*switched) return;
