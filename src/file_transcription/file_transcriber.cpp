@@ -32,8 +32,7 @@ Result<> FileTranscriber::transcribe_file(const Path& path, const FileTranscribe
                           .accurate = options.accurate},
               .gate_speech = options.gate_speech};
   const auto managed = TRY(choose_engine(job, options, cancel.get_token()));
-  const notes::LibraryOwner owner =
-      managed ? managed->identity : notes_.current_owner().get();
+  const notes::LibraryOwner owner = managed ? managed->identity : notes_.current_owner().get();
   TRY(choose_stages(job, options));
   Transcript segments = TRY(file_transcription_worker(job, events_, cancel.get_token()));
 

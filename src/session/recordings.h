@@ -33,7 +33,8 @@ class Recordings {
   /// Its session has just ended, and its note may still come.
   bool is_recording_held(const std::string& id) const;
 
-  /// Another process has a live or held recording, which looks from here like the remains of a crash.
+  /// Another process has a live or held recording, which looks from here like the remains of a
+  /// crash.
   bool is_spool_in_use_elsewhere() const;
 
   /// Forgets the recordings that are neither live nor held.

@@ -45,7 +45,7 @@ LibrarySync::LibrarySync(notes::SyncShell& shell, notes::EmbeddingBackfill& back
       account_(std::move(account)),
       clock_(std::move(clock)),
       events_(std::move(events)),
- turn_file_(shell.data_dir() / "sync.lock") {}
+      turn_file_(shell.data_dir() / "sync.lock") {}
 
 void LibrarySync::start(std::function<void()> on_switched) {
   on_switched_ = std::move(on_switched);

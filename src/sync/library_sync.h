@@ -24,8 +24,9 @@ class LibrarySync {
               std::shared_ptr<auth::Account> account, std::shared_ptr<const Clock> clock,
               EventBus events);
 
-  /// Call before any other thread uses the shell. Starts a first pass, a check every minute for work that is left, and the following of
-  /// sign-ins and sign-outs. `on_switched` drops what else the previous account left in memory.
+  /// Call before any other thread uses the shell. Starts a first pass, a check every minute for
+  /// work that is left, and the following of sign-ins and sign-outs. `on_switched` drops what else
+  /// the previous account left in memory.
   void start(std::function<void()> on_switched);
   /// The exit, once the account has been shut down. Afterwards requests are ignored.
   void stop();

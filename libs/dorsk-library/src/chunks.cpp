@@ -55,6 +55,7 @@ LibraryResult<std::vector<Chunk>> embed_note_chunks(const Embedder& embedder,
     return embedding_failure("{} vectors for {} chunks", vectors.size(), passages.size());
   }
   std::vector<Chunk> chunks;
+  chunks.reserve(passages.size());
   for (std::size_t i = 0; i < passages.size(); ++i) {
     chunks.push_back({std::move(passages[i]), std::move(vectors[i])});
   }

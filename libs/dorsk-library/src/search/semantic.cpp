@@ -34,6 +34,7 @@ LibraryResult<std::vector<ScoredChunk>> rank_notes(sqlite::Connection& db, const
   }
 
   std::vector<ScoredChunk> ranked;
+  ranked.reserve(best.size());
   for (const auto& [note_id, chunk] : best) ranked.push_back(chunk);
   std::ranges::sort(ranked, {},
                     [](ScoredChunk chunk) { return std::pair(-chunk.score, chunk.id); });
@@ -87,6 +88,7 @@ LibraryResult<std::vector<SearchHit>> hybrid_search(const LibraryStore& store,
   add_ranking(TRY(semantic_search(store, embedded, candidates)));
 
   std::vector<SearchHit> hits;
+  hits.reserve(fused.size());
   for (auto& [id, hit] : fused) hits.push_back(std::move(hit));
   std::ranges::stable_sort(hits, std::greater(), &SearchHit::score);
   hits.resize(std::min(hits.size(), limit));
