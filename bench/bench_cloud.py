@@ -1,7 +1,5 @@
 """The cloud engines, the assistant and the knowledge base, against servers on this machine."""
 
-import base64
-import json
 import re
 from pathlib import Path
 
@@ -23,9 +21,9 @@ async def stalled_socket(request):
     await silence(request)
 
 
-def resident_bytes(app) -> int:
+def memory_bytes(app, measure: str) -> int:
     status = Path(f"/proc/{app.process.pid}/status").read_text()
-    return int(re.search(r"VmRSS:\s*(\d+)", status)[1]) * 1024
+    return int(re.search(rf"{measure}:\s*(\d+)", status)[1]) * 1024
 
 
 def copies_of_a_document(scratch) -> float:
@@ -34,15 +32,9 @@ def copies_of_a_document(scratch) -> float:
         server.route("POST /kb/documents", lambda call: {})
         server.sign_in(app := home.start())
         app.upload("kb_upload", b"", {"x-file-name": "warm-up"})
-        before, gate = resident_bytes(app), server.hold("POST /kb/documents")
-        body = base64.b64encode(bytes(20 * MIB)).decode()
-        upload = {"id": "large", "cmd": "kb_upload", "headers": {"x-file-name": "a"}, "body": body}
-        app.send_line(json.dumps(upload).encode())
-        gate.wait_for()
-        held = resident_bytes(app) - before
-        gate.open()
-        app.answer("large")
-        return held / (20 * MIB)
+        before = memory_bytes(app, "VmRSS")
+        app.upload("kb_upload", bytes(20 * MIB), {"x-file-name": "a"})
+        return (memory_bytes(app, "VmHWM") - before) / (20 * MIB)
 
 
 def run(context):
@@ -66,7 +58,7 @@ def run(context):
     )
     yield Figure("cutting ten times the transcript into parts: time", figure("parts"), at_most=20)
     yield Figure(
-        "a document on its way to the knowledge base: memory / size",
+        "a document on its way to the knowledge base: peak memory / size",
         copies_of_a_document(context.scratch),
         at_most=2,
     )

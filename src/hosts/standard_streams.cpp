@@ -11,6 +11,9 @@
 namespace dorsk::hosts {
 namespace {
 
+/// Enough for the largest upload. Only the pages that get filled take memory.
+constexpr std::size_t kLongLineRoom = std::size_t{32} * 1024 * 1024;
+
 File duplicate(int descriptor) { return File(::fcntl(descriptor, F_DUPFD_CLOEXEC, 3)); }
 
 }  // namespace
@@ -50,6 +53,8 @@ bool InputLines::read_more(const std::stop_token& stop) {
 
   std::array<char, kFileBlockSize> block;
   const std::size_t size = input_.read(block).value_or(0);
+  // Growing step by step would hold a long line twice while it is moved.
+  if (pending_.size() > kLongLineRoom / 32) pending_.reserve(kLongLineRoom);
   pending_.append(block.data(), size);
   return size > 0;
 }
