@@ -110,6 +110,29 @@ def test_endpoints_and_added_models_survive_a_restart(home):
     ] == [1, 2]
 
 
+def test_a_full_disk_is_an_error_and_changes_nothing(home):
+    app = home.start()
+    id = app.call("add_cloud_endpoint", input=LOCAL)
+    model = {"provider": "groq", "modelId": "kept", "name": ""}
+    app.call("add_cloud_custom_model", **model)
+    listed = rows(app)
+    app.call("set_cloud_key", provider=id, key=KEY)
+
+    for command, args, what in [
+        ("add_cloud_endpoint", {"input": LOCAL}, "endpoints"),
+        ("update_cloud_endpoint", {"id": id, "input": LOCAL | {"name": "New"}}, "endpoints"),
+        ("remove_cloud_endpoint", {"id": id}, "endpoints"),
+        ("add_cloud_custom_model", model | {"modelId": "lost"}, "models"),
+        ("remove_cloud_custom_model", model, "models"),
+    ]:
+        with app.full_disk():
+            error = app.error(command, **args)
+        assert error == f"could not persist custom cloud {what}: File too large"
+    assert rows(app) == listed | {id: listed[id] | {"keySet": True, "keyHint": "sk-…6789"}}
+    app.kill()
+    assert rows(home.start()) == listed
+
+
 def test_each_refusal_says_why(home):
     app = home.start()
     model = {"provider": "openai", "modelId": "x", "name": ""}

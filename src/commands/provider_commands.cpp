@@ -10,7 +10,7 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
 
   table.quick("list_cloud_providers", {}, [&] { return providers.list_cloud_providers(); });
   table.quick("set_cloud_key", {"provider", "key"},
-              [&](Text provider, Text key) { providers.keys().set_cloud_key(provider, key); });
+              [&](Text provider, Text key) { return providers.keys().set_cloud_key(provider, key); });
   table.quick("cloud_key_set", {"provider"},
               [&](Text provider) { return providers.keys().find(provider).has_value(); });
 
@@ -19,7 +19,7 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
                 return providers.add_cloud_custom_model(provider, id, name);
               });
   table.quick("remove_cloud_custom_model", {"provider", "modelId"},
-              [&](Text provider, Text id) { providers.remove_cloud_custom_model(provider, id); });
+              [&](Text provider, Text id) { return providers.remove_cloud_custom_model(provider, id); });
 
   table.quick("add_cloud_endpoint", {"input"},
               [&](const EndpointInput& input) { return providers.add_cloud_endpoint(input); });
@@ -27,7 +27,7 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
     return providers.update_cloud_endpoint(id, input);
   });
   table.quick("remove_cloud_endpoint", {"id"},
-              [&](Text id) { providers.remove_cloud_endpoint(id); });
+              [&](Text id) { return providers.remove_cloud_endpoint(id); });
 
   table.quick("streaming_params", {"provider", "model"}, [&](Text provider, Text model) {
     return providers.streaming_params(provider, model);

@@ -9,13 +9,19 @@ namespace {
 
 constexpr const char* kKeychainItem = "cloud-keys";
 
+std::string log_store_failure(std::string_view cause) {
+  std::string error = fmt::format("could not persist cloud keys: {}", cause);
+  kAppLog.error("dorsk: {}", error);
+  return error;
+}
+
 }  // namespace
 
 CloudKeys::CloudKeys(std::shared_ptr<platform::Keychain> keychain, Path legacy_file)
     : keychain_(std::move(keychain)), legacy_file_(std::move(legacy_file)) {
   const auto state = state_.lock();
   state->legacy = read_json_setting<KeyMap>(legacy_file_);
-  synchronise(*state);
+  (void)synchronise(*state);  // The legacy file stays, and the next start tries again.
 }
 
 std::optional<std::string> CloudKeys::find(const std::string& provider) const {
@@ -25,10 +31,10 @@ std::optional<std::string> CloudKeys::find(const std::string& provider) const {
   return entry->second;
 }
 
-void CloudKeys::set_cloud_key(const std::string& provider, std::string_view key) {
+Result<> CloudKeys::set_cloud_key(const std::string& provider, std::string_view key) {
   const auto state = state_.lock();
   state->unstored[provider] = trim(key);
-  synchronise(*state);
+  return synchronise(*state);
 }
 
 CloudKeys::KeyMap CloudKeys::State::laid_over(KeyMap stored) const {
@@ -40,25 +46,22 @@ CloudKeys::KeyMap CloudKeys::State::laid_over(KeyMap stored) const {
   return stored;
 }
 
-void CloudKeys::synchronise(State& state) const {
-  state.keys = state.laid_over(state.keys);
-  if (const auto merged = merge_into_keychain(state); !merged) {
-    if (state.legacy || !state.unstored.empty()) {
-      kAppLog.error("dorsk: could not persist cloud keys: {}", merged.error());
-    }
-    return;
+/// Reads before it writes: the keychain may hold keys that could not be read at the start.
+Result<> CloudKeys::synchronise(State& state) const {
+  const auto secret = keychain_->read(kKeychainItem);
+  if (!secret) {
+    state.keys = state.laid_over(state.keys);
+    if (state.legacy || !state.unstored.empty()) log_store_failure(secret.error());
+    return {};
+  }
+  const KeyMap stored = parse_json_as<KeyMap>(secret->value_or("{}")).value_or(KeyMap());
+  state.keys = state.laid_over(stored);
+  if (state.keys != stored) {
+    TRY(keychain_->write(kKeychainItem, Json(state.keys).dump_pretty()).map_error(log_store_failure));
   }
   state.unstored.clear();
   if (std::exchange(state.legacy, std::nullopt)) (void)remove_file(legacy_file_);
-}
-
-/// Reads before it writes: the keychain may hold keys that could not be read at the start.
-Result<> CloudKeys::merge_into_keychain(State& state) const {
-  const std::string secret = TRY(keychain_->read(kKeychainItem)).value_or("{}");
-  const KeyMap stored = parse_json_as<KeyMap>(secret).value_or(KeyMap());
-  state.keys = state.laid_over(stored);
-  if (state.keys == stored) return {};
-  return keychain_->write(kKeychainItem, Json(state.keys).dump_pretty());
+  return {};
 }
 
 std::string key_hint(std::string_view key) {

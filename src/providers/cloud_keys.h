@@ -9,7 +9,7 @@
 namespace dorsk::providers {
 
 /// The user's API keys by provider id, all in one keychain item. A change that the keychain does
-/// not take is logged, holds for this run, and is stored with the next one that it does take.
+/// not take still holds for this run, and is stored with the next one that it does take.
 /// Safe to call from any thread.
 class CloudKeys {
  public:
@@ -19,8 +19,9 @@ class CloudKeys {
   /// None when there is no key, or only a blank one.
   std::optional<std::string> find(const std::string& provider) const;
 
-  /// A blank key removes the provider's.
-  void set_cloud_key(const std::string& provider, std::string_view key);
+  /// A blank key removes the provider's. Fails when the keychain refuses the write. One that is
+  /// absent or locked is only logged: a desktop without any must still be able to use a key.
+  Result<> set_cloud_key(const std::string& provider, std::string_view key);
 
  private:
   using KeyMap = std::map<std::string, std::string>;
@@ -33,8 +34,7 @@ class CloudKeys {
     KeyMap laid_over(KeyMap stored) const;
   };
 
-  void synchronise(State& state) const;
-  Result<> merge_into_keychain(State& state) const;
+  Result<> synchronise(State& state) const;
 
   std::shared_ptr<platform::Keychain> keychain_;
   Path legacy_file_;

@@ -37,12 +37,14 @@ CloudProviders::CloudProviders(const Path& data_dir, cloud::Network network,
 std::vector<ProviderInfo> CloudProviders::list_cloud_providers() const {
   std::vector<CloudProvider> builtin = models::cloud_provider_catalog();
   if (auto managed = builtin_cloud_provider(kManagedProviderId)) builtin.push_back(*managed);
+  const std::vector<CustomCloudEndpoint> endpoints = endpoints_.get();
 
   std::vector<ProviderInfo> rows;
+  rows.reserve(builtin.size() + endpoints.size());
   for (const CloudProvider& provider : builtin) {
     rows.push_back(provider_info_row(provider_with_custom_models(provider, custom_models_.get())));
   }
-  for (const CustomCloudEndpoint& endpoint : endpoints_.get()) {
+  for (const CustomCloudEndpoint& endpoint : endpoints) {
     ProviderInfo& row = rows.emplace_back(provider_info_row(endpoint_provider(endpoint)));
     row.custom = true;
     row.assist = endpoint.assist;
@@ -79,9 +81,9 @@ Result<> CloudProviders::add_cloud_custom_model(const std::string& provider,
   });
 }
 
-void CloudProviders::remove_cloud_custom_model(const std::string& provider,
+Result<> CloudProviders::remove_cloud_custom_model(const std::string& provider,
                                                std::string_view model_id) {
-  custom_models_.remove_if([&](const CloudCustomModel& model) {
+  return custom_models_.remove_if([&](const CloudCustomModel& model) {
     return model.provider == provider && model.id == trim(model_id);
   });
 }
@@ -110,10 +112,10 @@ Result<> CloudProviders::update_cloud_endpoint(const std::string& id, const Endp
   });
 }
 
-void CloudProviders::remove_cloud_endpoint(const std::string& id) {
-  endpoints_.remove_if([&](const CustomCloudEndpoint& endpoint) { return endpoint.id == id; });
+Result<> CloudProviders::remove_cloud_endpoint(const std::string& id) {
+  TRY(endpoints_.remove_if([&](const CustomCloudEndpoint& endpoint) { return endpoint.id == id; }));
   const bool is_builtin = id == kManagedProviderId || builtin_cloud_provider(id);
-  if (!is_builtin) keys_.set_cloud_key(id, "");
+  return is_builtin ? Result<>() : keys_.set_cloud_key(id, "");
 }
 
 Result<cloud::ParamSpecs> CloudProviders::streaming_params(const std::string& provider,

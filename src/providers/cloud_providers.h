@@ -38,13 +38,13 @@ class CloudProviders {
 
   Result<> add_cloud_custom_model(const std::string& provider, std::string_view model_id,
                                   std::string_view name);
-  void remove_cloud_custom_model(const std::string& provider, std::string_view model_id);
+  Result<> remove_cloud_custom_model(const std::string& provider, std::string_view model_id);
 
   /// Answers the new endpoint's id.
   Result<std::string> add_cloud_endpoint(const EndpointInput& input);
   Result<> update_cloud_endpoint(const std::string& id, const EndpointInput& input);
   /// Its key goes with it.
-  void remove_cloud_endpoint(const std::string& id);
+  Result<> remove_cloud_endpoint(const std::string& id);
 
   Result<cloud::ParamSpecs> streaming_params(const std::string& provider,
                                              std::string_view model) const;

@@ -13,6 +13,7 @@ void read_fields(RecordReader& reader, CloudCustomModel& model) {
 }
 
 void read_fields(RecordReader& reader, AssistParams& params) {
+  reader.name("AssistParams");
   reader.optional("temperature", params.completion.temperature);
   reader.optional("maxTokens", params.completion.max_tokens);
   reader.optional("contextTokens", params.context_tokens);

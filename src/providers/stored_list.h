@@ -12,7 +12,7 @@ class StoredList {
  public:
   using Records = std::vector<Record>;
 
-  /// `what` names the list in the log.
+  /// `what` names the list in errors.
   StoredList(Path path, const char* what)
       : path_(std::move(path)),
         what_(what),
@@ -20,24 +20,25 @@ class StoredList {
 
   Records get() const { return records_.get(); }
 
-  /// Stores the list unless `edit` fails. What cannot be stored still holds for this run.
+  /// If `edit` fails or its outcome cannot be stored, the list and its file stay as they were.
   Result<> change(const std::function<Result<>(Records&)>& edit) {
     const auto records = records_.lock();
-    TRY(edit(*records));
-    if (const auto stored = write_file_atomically(path_, Json(*records).dump_pretty()); !stored) {
-      kAppLog.error("dorsk: could not persist {}: {}", what_, stored.error().message());
+    Records edited = *records;
+    TRY(edit(edited));
+    if (const auto stored = write_file_atomically(path_, Json(edited).dump_pretty()); !stored) {
+      const auto error = fmt::format("could not persist {}: {}", what_, stored.error().message());
+      kAppLog.error("dorsk: {}", error);
+      return fail(error);
     }
+    *records = std::move(edited);
     return {};
   }
 
-  /// Whether there was such a record.
-  bool remove_if(const std::function<bool(const Record&)>& matches) {
-    bool removed = false;
-    (void)change([&](Records& records) {
-      removed = std::erase_if(records, matches) > 0;
+  Result<> remove_if(const std::function<bool(const Record&)>& matches) {
+    return change([&](Records& records) {
+      std::erase_if(records, matches);
       return Result<>();
     });
-    return removed;
   }
 
  private:

@@ -9,9 +9,9 @@ namespace {
 
 enum Traits : unsigned { kStreaming = 1, kBatch = 2, kRecommended = 4, kDiarizes = 8 };
 
-CloudModel new_cloud_model(const char* id, const char* name, unsigned traits,
+CloudModel new_cloud_model(std::string_view id, const char* name, unsigned traits,
                            const char* description) {
-  return {.id = id,
+  return {.id = std::string(id),
           .name = name,
           .description = description,
           .streaming = (traits & kStreaming) != 0,
@@ -154,7 +154,7 @@ std::optional<CloudProvider> managed_cloud_provider(std::string_view api_url) {
       .base_url = std::string(api_url),
       .keys_url = origin_of(api_url) + "/keys",
       .models = {new_cloud_model(
-          kManagedModelId.data(), "Auto", kBatch,
+          kManagedModelId, "Auto", kBatch,
           "The transcription model is chosen on the server — the app just asks for text.")},
       .realtime_url = realtime_url_from_base(api_url)};
 }

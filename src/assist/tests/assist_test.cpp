@@ -33,12 +33,12 @@ TEST(LlmTask, RunsBesideChangesToTheProviders) {
       std::make_shared<auth::Account>(dir.path(), Deployment(), keychain, http));
   const providers::EndpointInput endpoint{"Local", server.url(), "chat", "m"};
   const std::string id = must(providers.add_cloud_endpoint(endpoint));
-  providers.keys().set_cloud_key(id, "key");
+  must(providers.keys().set_cloud_key(id, "key"));
 
   const Thread settings("settings", [&](const std::stop_token& stop) {
     while (!stop.stop_requested()) {
       EXPECT_EQ(providers.list_cloud_providers().back().provider.id, id);
-      providers.keys().set_cloud_key(id, "key");
+      must(providers.keys().set_cloud_key(id, "key"));
       must(providers.update_cloud_endpoint(id, endpoint));
     }
   });

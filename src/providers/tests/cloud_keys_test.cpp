@@ -26,8 +26,8 @@ struct CloudKeysTest : ::testing::Test {
 TEST_F(CloudKeysTest, AKeychainThatCouldNotBeReadLosesNoKey) {
   keychain->reads_fail = true;
   CloudKeys keys(keychain, legacy);
-  keys.set_cloud_key("qwen", " new ");
-  keys.set_cloud_key("groq", " ");
+  must(keys.set_cloud_key("qwen", " new "));
+  must(keys.set_cloud_key("groq", " "));
   EXPECT_EQ(keys.find("qwen"), "new");
   EXPECT_EQ(keys.find("google"), "legacy");
 
@@ -35,11 +35,25 @@ TEST_F(CloudKeysTest, AKeychainThatCouldNotBeReadLosesNoKey) {
   EXPECT_EQ(stored(), R"({"openai":"stored","groq":"unwanted"})");
   EXPECT_TRUE(is_file(legacy));
 
-  keys.set_cloud_key("speechmatics", "last");
+  must(keys.set_cloud_key("speechmatics", "last"));
   EXPECT_EQ(stored(),
             R"({"google":"legacy","openai":"stored","qwen":"new","speechmatics":"last"})");
   EXPECT_EQ(keys.find("openai"), "stored");
   EXPECT_FALSE(is_file(legacy));
+}
+
+TEST_F(CloudKeysTest, ARefusedWriteIsAnErrorAndIsMadeUpForByTheNext) {
+  must(remove_file(legacy));
+  CloudKeys keys(keychain, legacy);
+  keychain->writes_fail = true;
+  EXPECT_THAT(error_of(keys.set_cloud_key("openai", "new")),
+              ::testing::StartsWith("could not persist cloud keys: "));
+  EXPECT_EQ(keys.find("openai"), "new");
+  EXPECT_EQ(stored(), R"({"openai":"stored","groq":"unwanted"})");
+
+  keychain->writes_fail = false;
+  must(keys.set_cloud_key("groq", ""));
+  EXPECT_EQ(stored(), R"({"openai":"new"})");
 }
 
 TEST_F(CloudKeysTest, TheLegacyFileStaysUntilItsKeysAreSafe) {
