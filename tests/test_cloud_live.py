@@ -194,7 +194,7 @@ def test_texts_that_finish_at_once_are_all_kept(home, sound, realtime):
     realtime.connection().close()
 
 
-def test_a_refused_key_is_reported_but_not_shown(home, sound, realtime):
+def test_a_refused_key_is_reported_but_not_shown(home, sound, realtime, capfd):
     app = start_app(home)
     realtime.refusals.append(401)
     assert (
@@ -202,11 +202,12 @@ def test_a_refused_key_is_reported_but_not_shown(home, sound, realtime):
     )
 
     app.call("start_session", options=cloud())
+    realtime.connection().say({"message": f"Not a message of the protocol: {KEY}"})
     realtime.connection().say({"type": "error", "error": {"message": f"Incorrect API key: {KEY}"}})
     assert app.wait_event("live://error") == "Incorrect API key: …"
     realtime.connection().close()
     app.quit()
-    assert not home.files_containing(KEY)
+    assert not home.files_containing(KEY) and KEY not in capfd.readouterr().err
 
 
 @pytest.mark.parametrize(

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "dorsk/base/channel.h"
+#include "dorsk/base/text.h"
 #include "dorsk/cloud/chat.h"
 #include "dorsk/cloud/file_engine.h"
 #include "dorsk/testing/http_server.h"
@@ -84,6 +85,17 @@ TEST_F(ProviderTest, SendsOnceWhatWaitingWillNotMendAndSaysWhatKindOfFailureItIs
     EXPECT_EQ(error_of(transcribe()).kind, kind) << answer.bytes;
   }
   EXPECT_EQ(server.requests().size(), std::size(cases));
+}
+
+TEST_F(ProviderTest, AFailureShowsNoSecretOfTheAddress) {
+  config.provider.base_url = replace_all(server.url(), "//", "//user:password@");
+  answer_with({reply(404), reply(404, "no ?key=a%2Fsecret")});
+  EXPECT_EQ(error_of(transcribe()).message,
+            "cloud transcribe request: " + server.url("/audio/transcriptions: status code 404"));
+
+  config.provider.protocol = models::CloudProtocol::Gemini;
+  config.api_key = "a/secret";
+  EXPECT_EQ(error_of(transcribe()).message, "cloud request failed (HTTP 404): no ?key=…");
 }
 
 TEST_F(ProviderTest, AStopEndsTheWaitForTheNextAttempt) {

@@ -23,11 +23,13 @@ namespace beast = boost::beast;
 using beast::error_code;
 using Endpoints = asio::ip::tcp::resolver::results_type;
 using Kind = WebSocketMessage::Kind;
+using Options = beast::websocket::stream_base;
 using PlainStream = asio::ip::tcp::socket;
 using TlsStream = beast::ssl_stream<PlainStream>;
 
-constexpr Duration kSilenceLimit = 60s;
 constexpr Duration kGoodbyeLimit = 250ms;
+/// Beast throws at a header of 64 KiB.
+constexpr std::size_t kLongestHeaderValue = 60'000;
 
 Instant now() { return std::chrono::steady_clock::now(); }
 
@@ -79,7 +81,10 @@ template <class Stream>
 class BeastSocket final : public WebSocket {
  public:
   /// A TLS stream takes its context.
-  explicit BeastSocket(auto&... context) : socket_(io_, context...) {}
+  explicit BeastSocket(Duration silence_limit, auto&... context) : socket_(io_, context...) {
+    socket_.set_option(Options::timeout{Options::none(), silence_limit, true});
+    socket_.auto_fragment(false);
+  }
 
   Result<> open(const Url& url, const Headers& headers, Instant deadline,
                 const std::stop_token& stop) {
@@ -170,16 +175,13 @@ class BeastSocket final : public WebSocket {
 
   Result<> upgrade(const Url& url, const Headers& headers, Instant deadline,
                    const std::stop_token& stop) {
-    using Options = beast::websocket::stream_base;
-    socket_.set_option(Options::timeout{Options::none(), kSilenceLimit, true});
     socket_.set_option(Options::decorator([headers](beast::websocket::request_type& request) {
       for (const auto& [name, value] : headers) request.set(name, value);
     }));
-    socket_.auto_fragment(false);
 
     const std::string target = url.query.empty() ? url.path : url.path + '?' + url.query;
     socket_.async_handshake(response_, authority(url), target, step_handler());
-    const Result<> upgraded = await_step(deadline, stop);
+    Result<> upgraded = await_step(deadline, stop);
     if (step_ == beast::websocket::error::upgrade_declined) {
       return fail("HTTP {}", response_.result_int());
     }
@@ -190,7 +192,8 @@ class BeastSocket final : public WebSocket {
     socket_.binary(outgoing_.front().kind == Kind::Binary);
     socket_.async_write(asio::buffer(outgoing_.front().data),
                         [this](error_code error, std::size_t) {
-                          if ((write_error_ = error)) return;
+                          write_error_ = error;
+if (error) return;
                           outgoing_.pop_front();
                           if (!outgoing_.empty()) write_next();
                         });
@@ -237,13 +240,16 @@ Result<std::unique_ptr<WebSocket>> WebSocketClient::connect(const Url& url, cons
                                                             Instant deadline,
                                                             const std::stop_token& stop) const {
   TRY(check_headers(headers));
+  for (const auto& [name, value] : headers) {
+    if (value.size() > kLongestHeaderValue) return fail("the value of header {} is too long", name);
+  }
   const auto open = [&](auto socket) -> Result<std::unique_ptr<WebSocket>> {
     TRY(socket->open(url, headers, deadline, stop));
     return std::unique_ptr<WebSocket>(std::move(socket));
   };
-  if (url.scheme == "ws") return open(std::make_unique<BeastSocket<PlainStream>>());
+  if (url.scheme == "ws") return open(std::make_unique<BeastSocket<PlainStream>>(silence_limit_));
   asio::ssl::context context = TRY(trusting(ca_file_));  // The stream keeps a reference of its own.
-  return open(std::make_unique<BeastSocket<TlsStream>>(context));
+  return open(std::make_unique<BeastSocket<TlsStream>>(silence_limit_, context));
 }
 
 }  // namespace dorsk::net

@@ -7,6 +7,7 @@
 #include "dorsk/base/text.h"
 #include "dorsk/net/event_stream.h"
 #include "dorsk/net/multipart.h"
+#include "dorsk/net/url.h"
 #include "file/retry.h"
 
 namespace dorsk::cloud {
@@ -60,6 +61,12 @@ CoreResult<net::HttpResponse> upload(const FileEngineConfig& config, const net::
   return failure_for(exchange.error())("cloud transcribe request: {}", exchange.error().message);
 }
 
+/// The address of a user's endpoint may hold a password.
+std::string without_credentials(std::string_view address) {
+  const net::Url url = net::Url::parse(address).value_or(net::Url());
+  return fmt::format("{}://{}:{}{}", url.scheme, url.host, url.port, url.path);
+}
+
 template <class Answer>
 CoreResult<Answer> request_transcription(const FileEngineConfig& config, std::string_view wav) {
   net::HttpResponse response = TRY(upload(config, transcription_form(config), wav));
@@ -68,7 +75,7 @@ CoreResult<Answer> request_transcription(const FileEngineConfig& config, std::st
   if (status == 403 && config.access_source)
     return engine_failure("cloud transcribe request: HTTP 403");
   if (status >= 400) {
-    return failure_for(status)("cloud transcribe request: {}: status code {}", response.url(),
+    return failure_for(status)("cloud transcribe request: {}: status code {}", without_credentials(response.url()),
                                status);
   }
   const auto body = response.read_all();

@@ -19,8 +19,8 @@ bool may_hold_event(const Dialect& dialect, std::string_view message) {
 /// The name that the protocol gives a message. Its content is the conversation, so only this may
 /// go into diagnostics.
 std::string_view type_of(const Json& message) {
-  if (const auto type = message["message"].as_string()) return *type;
   if (const auto type = message["type"].as_string()) return *type;
+  if (const auto type = message["message"].as_string()) return *type;
   return message.members().empty() ? std::string_view() : message.members().front().first;
 }
 
@@ -73,7 +73,7 @@ Result<> SocketWorker::handle(const net::WebSocketMessage& message) {
   if (!may_hold_event(config_.dialect, message.data)) return {};
   const auto json = Json::parse(message.data);
   if (!json || contains(type_of(*json), "output_audio.delta")) return {};
-  print_diagnostic("dorsk realtime ◀ {}", first_chars(type_of(*json), 220));
+  print_diagnostic("dorsk realtime ◀ {}", first_chars(without_key(type_of(*json), config_.api_key), 220));
 
   using enum RealtimeEvent::Kind;
   RealtimeEvent event = config_.dialect.parse_realtime_event(*json);

@@ -20,7 +20,7 @@ struct WebSocketMessage {
 };
 
 /// An open connection, used by one thread at a time. Bytes move only while that thread is inside
-/// `flush`, `receive` or `close`. Pings are answered, and a peer that stays silent for a minute
+/// `flush`, `receive` or `close`. Pings are answered, and a peer that stays silent for too long
 /// although it is pinged counts as lost. After a failure or a close, the socket is of no more use.
 class WebSocket {
  public:
@@ -49,7 +49,7 @@ Result<Url> parse_websocket_url(std::string_view text);
 class WebSocketClient {
  public:
   /// `ca_file` replaces the system's trusted certificates, unless it is empty.
-  explicit WebSocketClient(Path ca_file = {}) : ca_file_(std::move(ca_file)) {}
+  explicit WebSocketClient(Path ca_file = {}, Duration silence_limit = 60s) : ca_file_(std::move(ca_file)), silence_limit_(silence_limit) {}
 
   /// Blocks for the name lookup, the connection and both handshakes. The error holds no path,
   /// query or header value.
@@ -58,6 +58,7 @@ class WebSocketClient {
 
  private:
   Path ca_file_;
+  Duration silence_limit_;
 };
 
 }  // namespace dorsk::net
