@@ -18,7 +18,8 @@ FUZZ(bytes) {
   // An upload's bytes are what the whole line says, although they are taken out before parsing.
   if (const Json whole = Json::parse(bytes).value_or(Json()); line.request && line.request->body) {
     fuzzing::require(std::ranges::any_of(whole.members(), [&](const Json::Member& member) {
-      return member.first == "body" && from_base64(member.second.as_string().value_or("?")) == line.request->body;
+      return member.first == "body" &&
+             from_base64(member.second.as_string().value_or("?")) == line.request->body;
     }));
   }
 }

@@ -9,8 +9,9 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
   using Text = const std::string&;
 
   table.quick("list_cloud_providers", {}, [&] { return providers.list_cloud_providers(); });
-  table.quick("set_cloud_key", {"provider", "key"},
-              [&](Text provider, Text key) { return providers.keys().set_cloud_key(provider, key); });
+  table.quick("set_cloud_key", {"provider", "key"}, [&](Text provider, Text key) {
+    return providers.keys().set_cloud_key(provider, key);
+  });
   table.quick("cloud_key_set", {"provider"},
               [&](Text provider) { return providers.keys().find(provider).has_value(); });
 
@@ -18,8 +19,9 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
               [&](Text provider, Text id, Text name) {
                 return providers.add_cloud_custom_model(provider, id, name);
               });
-  table.quick("remove_cloud_custom_model", {"provider", "modelId"},
-              [&](Text provider, Text id) { return providers.remove_cloud_custom_model(provider, id); });
+  table.quick("remove_cloud_custom_model", {"provider", "modelId"}, [&](Text provider, Text id) {
+    return providers.remove_cloud_custom_model(provider, id);
+  });
 
   table.quick("add_cloud_endpoint", {"input"},
               [&](const EndpointInput& input) { return providers.add_cloud_endpoint(input); });

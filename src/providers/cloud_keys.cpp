@@ -57,7 +57,8 @@ Result<> CloudKeys::synchronise(State& state) const {
   const KeyMap stored = parse_json_as<KeyMap>(secret->value_or("{}")).value_or(KeyMap());
   state.keys = state.laid_over(stored);
   if (state.keys != stored) {
-    TRY(keychain_->write(kKeychainItem, Json(state.keys).dump_pretty()).map_error(log_store_failure));
+    TRY(keychain_->write(kKeychainItem, Json(state.keys).dump_pretty())
+            .map_error(log_store_failure));
   }
   state.unstored.clear();
   if (std::exchange(state.legacy, std::nullopt)) (void)remove_file(legacy_file_);

@@ -82,7 +82,7 @@ Result<> CloudProviders::add_cloud_custom_model(const std::string& provider,
 }
 
 Result<> CloudProviders::remove_cloud_custom_model(const std::string& provider,
-                                               std::string_view model_id) {
+                                                   std::string_view model_id) {
   return custom_models_.remove_if([&](const CloudCustomModel& model) {
     return model.provider == provider && model.id == trim(model_id);
   });

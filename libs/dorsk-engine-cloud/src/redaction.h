@@ -6,7 +6,8 @@
 namespace dorsk::cloud {
 
 /// A provider's text as it may be shown or logged: some quote the key that they refuse, or
-/// the address that carried it. A very short key is a local server's placeholder, and taking it out would only garble the text.
+/// the address that carried it. A very short key is a local server's placeholder, and taking it out
+/// would only garble the text.
 inline std::string without_key(std::string_view text, std::string_view key) {
   constexpr std::size_t kShortestSecret = 6;
   key = trim(key);

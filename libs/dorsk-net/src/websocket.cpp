@@ -193,7 +193,7 @@ class BeastSocket final : public WebSocket {
     socket_.async_write(asio::buffer(outgoing_.front().data),
                         [this](error_code error, std::size_t) {
                           write_error_ = error;
-if (error) return;
+                          if (error) return;
                           outgoing_.pop_front();
                           if (!outgoing_.empty()) write_next();
                         });

@@ -13,13 +13,15 @@ namespace {
 using namespace dorsk::testing;
 
 HttpServer::Reply accept_and_fall_silent(const HttpServer::Request& request) {
-  const std::string proof = request.headers.at("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  const std::string proof =
+      request.headers.at("sec-websocket-key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   std::string digest(SHA_DIGEST_LENGTH, '\0');
   SHA1(reinterpret_cast<const unsigned char*>(proof.data()), proof.size(),
        reinterpret_cast<unsigned char*>(digest.data()));
   return {
       "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-      "Sec-WebSocket-Accept: " + to_base64(digest) + "\r\n\r\n"};
+      "Sec-WebSocket-Accept: " +
+      to_base64(digest) + "\r\n\r\n"};
 }
 
 struct WebSocketTest : ::testing::Test {
@@ -44,7 +46,8 @@ TEST_F(WebSocketTest, APeerThatAnswersNoPingIsLostEvenWhileItTakesWhatIsSent) {
 }
 
 TEST_F(WebSocketTest, AnOversizedHeaderIsAnOrdinaryFailure) {
-  EXPECT_EQ(error_of(connect({{"Key", std::string(70'000, 'k')}})), "the value of header Key is too long");
+  EXPECT_EQ(error_of(connect({{"Key", std::string(70'000, 'k')}})),
+            "the value of header Key is too long");
 }
 
 }  // namespace

@@ -18,15 +18,18 @@ TEST(RequestLine, OnlyTheOutermostBodyIsAnUpload) {
       {R"("id":"\"{[\\","args":{"body":"eA=="},"body":"YWJj")", "abc"},
       {R"("id":"body","x":"YWJj","body":"")", ""},
       {R"("body":null,"YWJj":1)", std::nullopt}};
-  for (const auto& [members, body] : cases) EXPECT_EQ(must(request_with(members)).body, body) << members;
+  for (const auto& [members, body] : cases)
+    EXPECT_EQ(must(request_with(members)).body, body) << members;
   EXPECT_EQ(must(request_with(R"("args":{"body":"YWJj"})")).args["body"], "YWJj");
 }
 
 TEST(RequestLine, ABodyIsOneWholeBase64Text) {
   const std::string padded_block = std::string(65534, 'A') + "==";
   EXPECT_EQ(must(request_with(R"("body":")" + padded_block + '"')).body, std::string(49150, '\0'));
-  for (const std::string& body : {padded_block + "AAAA", std::string("YWJ"), std::string("YW Jj")}) {
-    EXPECT_EQ(error_of(request_with(R"("body":")" + body + '"')), "invalid request: `body` must be base64");
+  for (const std::string& body :
+       {padded_block + "AAAA", std::string("YWJ"), std::string("YW Jj")}) {
+    EXPECT_EQ(error_of(request_with(R"("body":")" + body + '"')),
+              "invalid request: `body` must be base64");
   }
   EXPECT_FALSE(request_with(R"("body":"YWJj)"));
 }

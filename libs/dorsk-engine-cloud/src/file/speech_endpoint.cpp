@@ -75,8 +75,8 @@ CoreResult<Answer> request_transcription(const FileEngineConfig& config, std::st
   if (status == 403 && config.access_source)
     return engine_failure("cloud transcribe request: HTTP 403");
   if (status >= 400) {
-    return failure_for(status)("cloud transcribe request: {}: status code {}", without_credentials(response.url()),
-                               status);
+    return failure_for(status)("cloud transcribe request: {}: status code {}",
+                               without_credentials(response.url()), status);
   }
   const auto body = response.read_all();
   if (!body) return network_failure("cloud response: {}", body.error().message);

@@ -73,7 +73,8 @@ Result<> SocketWorker::handle(const net::WebSocketMessage& message) {
   if (!may_hold_event(config_.dialect, message.data)) return {};
   const auto json = Json::parse(message.data);
   if (!json || contains(type_of(*json), "output_audio.delta")) return {};
-  print_diagnostic("dorsk realtime ◀ {}", first_chars(without_key(type_of(*json), config_.api_key), 220));
+  print_diagnostic("dorsk realtime ◀ {}",
+                   first_chars(without_key(type_of(*json), config_.api_key), 220));
 
   using enum RealtimeEvent::Kind;
   RealtimeEvent event = config_.dialect.parse_realtime_event(*json);

@@ -49,7 +49,8 @@ Result<Url> parse_websocket_url(std::string_view text);
 class WebSocketClient {
  public:
   /// `ca_file` replaces the system's trusted certificates, unless it is empty.
-  explicit WebSocketClient(Path ca_file = {}, Duration silence_limit = 60s) : ca_file_(std::move(ca_file)), silence_limit_(silence_limit) {}
+  explicit WebSocketClient(Path ca_file = {}, Duration silence_limit = 60s)
+      : ca_file_(std::move(ca_file)), silence_limit_(silence_limit) {}
 
   /// Blocks for the name lookup, the connection and both handshakes. The error holds no path,
   /// query or header value.
