@@ -34,7 +34,7 @@ Result<Path> account_library_path(const Path& data_dir, std::string_view account
 }
 
 IoResult<Path> adopt_legacy_library_db(const Path& data_dir, const LibraryOwner& owner) {
-  const Path target = library_path(data_dir, owner);
+  Path target = library_path(data_dir, owner);
   const Path marker = data_dir / "library-adopted";
   if (!owner || is_file(marker)) return target;
   const Path legacy = library_path(data_dir, std::nullopt);

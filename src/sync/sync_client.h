@@ -18,7 +18,7 @@ struct SyncError {
 
   SyncError(Kind kind, std::string detail = {}) : kind(kind), detail(std::move(detail)) {}
   /// Implicit, so that `TRY` carries a library error up.
-  SyncError(const library::LibraryError& error)
+  SyncError(library::LibraryError&& error)
       : SyncError(Kind::Failed, library_error_message(error)) {}
 };
 

@@ -70,7 +70,7 @@ class Pass {
       if (set_aside_.contains(version.id)) continue;
       auto note = store->load_meeting(version.id);
       if (!note) {
-        TRY(set_aside(version.id, note.error()));
+        TRY(set_aside(version.id, std::move(note.error())));
       } else if (*note) {
         batch.push_back({std::move(version), std::move(**note)});
       }
