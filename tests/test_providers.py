@@ -125,7 +125,7 @@ def test_a_full_disk_is_an_error_and_changes_nothing(home):
         ("add_cloud_custom_model", model | {"modelId": "lost"}, "models"),
         ("remove_cloud_custom_model", model, "models"),
     ]:
-        with app.full_disk():
+        with app.full_disk(room=1):  # An empty list takes two bytes.
             error = app.error(command, **args)
         assert error == f"could not persist custom cloud {what}: File too large"
     assert rows(app) == listed | {id: listed[id] | {"keySet": True, "keyHint": "sk-…6789"}}
