@@ -136,6 +136,16 @@ def test_a_service_that_never_answers_costs_eight_seconds_and_no_speech(home, so
     assert not app.events(SEGMENT)
 
 
+def test_a_meeting_that_cannot_save_itself_says_so_and_can_be_saved_later(sound, app):
+    sound.play_into_microphone(speech.recording("weather"))
+    wait_final(app, "weather")
+    with app.full_disk():
+        app.call("stop_session")
+    assert app.events("live://error") and not app.call("list_library_notes")
+    app.call("save_note", id="meeting", meta={}, startedAtMs=1)
+    assert topics(app) == ["weather"]
+
+
 def test_deleting_an_account_deletes_only_its_recordings(home, account_server):
     app = home.start()
     account_server.sign_in(app)

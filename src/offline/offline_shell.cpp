@@ -30,6 +30,7 @@ void OfflineShell::run_pass(const std::stop_token& stop) const {
   Totals totals;
   const auto recordings = list_recordings(root);
   for (const SpooledRecording& recording : recordings) {
+    if (env_.shell.is_deleted_account(recording.manifest.account_key)) continue;
     totals.notes_changed |= env_.notes.merge_recovered_journal(recording.dir);
   }
   expire_recordings(totals);

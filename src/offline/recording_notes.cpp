@@ -28,6 +28,15 @@ IoResult<bool> journal_once(const Path& dir, const RecoveredSegment& entry) {
 
 }  // namespace
 
+template <class Outcome>
+Outcome RecordingNotes::reported(Outcome saved) {
+  if (!saved && !failure_reported_) {
+    session::emit_live_error(events_, fmt::format("cannot save recovered speech: {}", saved.error()));
+  }
+  failure_reported_ = !saved;
+  return saved;
+}
+
 Result<> RecordingNotes::save_live_note(std::string id, library::MarkdownMetaInput meta,
                                         std::int64_t started_at_ms) {
   const auto turn = turn_.lock_ignoring_poison();
@@ -67,7 +76,7 @@ Result<> RecordingNotes::deliver_restored_segment(const Path& dir, std::string_v
 
   bool announce = false;
   if (recordings_.is_recording_open(id)) {
-    announce = TRY(journal_once(dir, entry).map_error(io_error_text));
+    announce = TRY(reported(journal_once(dir, entry).map_error(io_error_text)));
   } else if (recordings_.is_recording_held(id)) {
     return fail("the recording waits for its note");
   } else {
@@ -112,9 +121,9 @@ Result<bool> RecordingNotes::settle_journal(const Path& dir) {
 Result<> RecordingNotes::merge_into_note(const SpooledRecording& recording,
                                          std::span<const RecoveredSegment> entries) {
   const auto& [dir, manifest] = recording;
-  TRY(shell_.with_account_library(manifest.account_key, [&](LibraryStore& store) {
+  TRY(reported(shell_.with_account_library(manifest.account_key, [&](LibraryStore& store) {
     return merge_journal_segments(store, recording.manifest, entries);
-  }));
+  })));
   if (manifest.note_id) return {};
   return attach_note_to_recording(dir, manifest, note_id_of(manifest));
 }

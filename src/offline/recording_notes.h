@@ -46,6 +46,9 @@ class RecordingNotes {
   Result<> merge_into_note(const SpooledRecording& recording,
                            std::span<const pipeline::RecoveredSegment> entries);
   void transfer_gaps(const Path& dir);
+  /// Every pass tries again, so only the first of a run of failures goes out as `live://error`.
+  template <class Outcome>
+  Outcome reported(Outcome saved);
 
   notes::SyncShell& shell_;
   session::LiveTranscript& transcript_;
@@ -54,6 +57,7 @@ class RecordingNotes {
   /// Taken before any lock of the library or the spool. What it protects is on disk and survives
   /// any interruption, so a panic does not poison it.
   Guarded<> turn_;
+  bool failure_reported_ = false;  ///< Under `turn_`.
 };
 
 }  // namespace dorsk::offline

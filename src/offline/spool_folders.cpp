@@ -8,6 +8,14 @@
 namespace dorsk::offline {
 namespace {
 
+/// Only the folders. A missing root has none.
+IoResult<std::vector<Path>> list_dir_sorted(const Path& root) {
+  auto entries = list_folder(root);
+  if (!entries && entries.error() == std::errc::no_such_file_or_directory) return {};
+  if (entries) std::erase_if(*entries, std::not_fn(is_folder));
+  return entries;
+}
+
 bool is_expired_file(const Path& file, const Clock& clock) {
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) return false;
@@ -35,13 +43,6 @@ std::size_t expire_orphan(const Path& dir, const Clock& clock) {
 bool is_expired(std::uint64_t unix_millis, const Clock& clock) {
   const Duration now = clock.wall_now().time_since_epoch();
   return saturating_sub(now, duration_from_millis(unix_millis)) > 14 * 24h;
-}
-
-IoResult<std::vector<Path>> list_dir_sorted(const Path& root) {
-  auto entries = list_folder(root);
-  if (!entries && entries.error() == std::errc::no_such_file_or_directory) return {};
-  if (entries) std::erase_if(*entries, std::not_fn(is_folder));
-  return entries;
 }
 
 std::vector<SpooledRecording> list_recordings(const Path& root) {

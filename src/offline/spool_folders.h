@@ -15,9 +15,6 @@ struct SpooledRecording {
 /// Nothing stays in the spool for longer than 14 days. A time in the future never expires.
 bool is_expired(std::uint64_t unix_millis, const Clock& clock);
 
-/// The folders in `root`, sorted. A missing root has none.
-IoResult<std::vector<Path>> list_dir_sorted(const Path& root);
-
 /// The folders that have a readable manifest, oldest first; none when the root cannot be read.
 std::vector<SpooledRecording> list_recordings(const Path& root);
 

@@ -33,6 +33,7 @@ std::optional<pipeline::PipelineSpool> open_spool(const LiveBuildContext& contex
   auto sink = pipeline::AudioSink::open_spool(context.spool_root, *context.recording);
   if (!sink) {
     kAppLog.error("dorsk: audio buffer unavailable: {}", sink.error());
+    emit_live_error(context.sink.events, fmt::format("audio buffer unavailable: {}", sink.error()));
     return std::nullopt;
   }
   return pipeline::PipelineSpool{std::move(*sink),

@@ -140,6 +140,10 @@ Result<> LiveSessions::drain(Running& running) {
   if (stopped) return *stopped;
   kAppLog.warn("dorsk: session teardown exceeded {}s — detaching (state already cleared)",
                kDrainLimit.count());
+  if (!id) {
+    emit_live_error(environment_.events,
+                    "transcription did not finish in time; the last words may be missing");
+  }
   return {};
 }
 

@@ -6,6 +6,8 @@
 namespace dorsk::audio {
 
 CoreResult<std::optional<AudioFrame>> CaptureSource::next_frame(std::stop_token stop) {
+  // A reader that lags would otherwise go on hearing what is said after the stop.
+  if (stop.stop_requested()) channel_.close_frame_channel();
   return channel_.recv_frame(std::move(stop));
 }
 

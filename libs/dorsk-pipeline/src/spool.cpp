@@ -79,13 +79,11 @@ Result<void, SpoolWriteError> AudioSink::write_chunk(SourceKind kind, const Spee
   const std::string pcm = to_pcm16(chunk.samples);
   if (const auto ready = prepare_spool_dir(); !ready) return write_failure(ready.error());
   if (max_bytes_ < pcm.size() + bytes_under(dir_.parent_path())) {
-    note_gap();
     return fail(SpoolWriteError{SpoolWriteError::Kind::Full, "audio buffer is full"});
   }
   const std::string name = fmt::format("{:08}-{}-{}-{}{}", next_chunk_, source_name(kind),
                                        to_millis(chunk.start), seq, kExtension);
   if (const auto written = write_file_atomically(dir_ / name, pcm); !written) {
-    note_gap();
     return write_failure(io_error_text(written.error()));
   }
   ++next_chunk_;

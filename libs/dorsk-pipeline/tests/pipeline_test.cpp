@@ -250,6 +250,25 @@ TEST_F(Pipeline, LostSpeechIsCountedAndReportedAsAGap) {
   EXPECT_EQ(load_recording_manifest(root / "rec")->audio_gaps, 2);
 }
 
+TEST_F(Pipeline, SpeechThatTheSpoolCannotTakeStillGoesToTheEngine) {
+  start_spooling();
+  engine->fail_with(CoreError::Kind::Network);
+  mic.utter(100ms);
+  await(statuses, 1);
+  {
+    const ScopedFileSizeLimit full_disk(1000);
+    mic.utter(200ms);
+    await(heard, 1);
+    engine->fail_with(CoreError::Kind::Network);
+    mic.utter(300ms);
+    handle.stop_and_join_worker();
+  }
+  EXPECT_THAT(heard.get(), ElementsAre("mic final #1 at 200: 200 ms"));
+  EXPECT_THAT(spooled(), ElementsAre("00000000-mic-0-0"));
+  EXPECT_EQ(statuses.get().back(), SpoolStatus{State::Gap});
+  EXPECT_EQ(load_recording_manifest(root / "rec")->audio_gaps, 1);
+}
+
 /// Answers each frame with the next of its updates.
 struct ScriptedStream final : StreamingSession {
   StreamUpdate feed(std::uint32_t, SampleView samples) override {

@@ -75,7 +75,7 @@ TEST_F(Spool, ReadsManifestsLenientlyButNotWithoutTheirIdentity) {
   EXPECT_FALSE(load(R"("account_key":"key","started_at_ms":7,"call_id":" ")"));
 }
 
-TEST_F(Spool, CountsAChunkThatIsNotStoredAsAGap) {
+TEST_F(Spool, LeavesNothingOfAChunkThatItCannotStore) {
   must(create_folder(root / "rec-0"));
   must(write_file(root / "rec-0/00000000-mic-0-0.pcm", std::string(9000, 'x')));
   AudioSink sink = must(AudioSink::open_spool(root.path(), manifest, 12'000));
@@ -86,7 +86,6 @@ TEST_F(Spool, CountsAChunkThatIsNotStoredAsAGap) {
     EXPECT_EQ(error_of(sink.write_chunk(SourceKind::Mic, {Samples(1000)}, 1)).kind,
               SpoolWriteError::Kind::Write);
   }
-  EXPECT_EQ(gaps(), 2);
   EXPECT_THAT(must(list_folder(dir)), ElementsAre(dir / "recording.json"));
 }
 

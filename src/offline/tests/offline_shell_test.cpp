@@ -15,6 +15,7 @@ using namespace dorsk::testing;
 using pipeline::RecordingManifest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using Kind = CoreError::Kind;
 
 const auth::AccountIdentity kAnn{"https://api.test/v1", "ann"};
@@ -78,6 +79,7 @@ class Offline : public ::testing::Test {
   Path root = data / "audio-buffer";
   std::vector<std::string> emitted;
   EventBus events{[this](std::string_view name, const Json& payload) {
+    if (name == "live://error") return emitted.push_back(std::string(*payload.as_string()));
     emitted.push_back(
         name == "live://network"
             ? fmt::format("{} {}", *payload["state"].as_string(), payload["pending"].dump())
@@ -226,6 +228,25 @@ TEST_F(Offline, ChunksStayWhileTheFailureMayPass) {
   keychain->reads_fail = true;
   EXPECT_THAT(pass(), IsEmpty());
   EXPECT_EQ(pipeline::list_spool_files(dir).size(), 2);
+}
+
+TEST_F(Offline, AFullDiskIsReportedOnceAndCostsNoSpeech) {
+  const auto passes_on_a_full_disk = [&] {
+    const ScopedFileSizeLimit full_disk(2);
+    EXPECT_THAT(pass(), ElementsAre("catching_up 1", StartsWith("cannot save recovered speech: ")));
+    EXPECT_THAT(pass(), ElementsAre("catching_up 1"));
+  };
+  spool(1s, 100);
+  passes_on_a_full_disk();
+  pass();
+
+  spool(2s, 200);
+  end_session();
+  save();
+  passes_on_a_full_disk();
+  EXPECT_THAT(texts(), ElementsAre("100 ms"));
+  pass();
+  EXPECT_THAT(texts(), ElementsAre("100 ms", "200 ms"));
 }
 
 TEST_F(Offline, UnusableChunksBecomeGapsOfANoteButSilenceDoesNot) {

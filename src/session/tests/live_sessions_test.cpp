@@ -1,5 +1,6 @@
 #include "session/live_sessions.h"
 
+#include "dorsk/audio/microphone.h"
 #include "dorsk/base/thread.h"
 #include "dorsk/pipeline/spool.h"
 #include "dorsk/testing/assets.h"
@@ -16,6 +17,7 @@ namespace {
 using namespace dorsk::testing;
 using platform::InputDevice;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 /// Its devices record only what a test plays.
@@ -209,6 +211,33 @@ TEST_F(Sessions, AStuckEngineHoldsUpNeitherTheStopNorTheNextSession) {
   sound->play("mic", 500ms);
   must(sessions.end_live_session());
   EXPECT_THAT(texts(), ElementsAre("500 ms"));
+}
+
+TEST_F(Sessions, TheUserIsToldWhenSpeechHasNoSpoolToFallBackOn) {
+  engine->blocks = true;
+  start();
+  sound->play("mic", 1s);
+  clock->patience = 10ms;
+  must(sessions.end_live_session());
+  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("the last words may be missing")));
+  engine->answers.close();
+  ASSERT_TRUE(eventually([&] { return engine.use_count() == 1 && sound->open_devices() == 0; }));
+
+  clock->patience = 60s;
+  managed_account = {"https://api", "ann"};
+  const ScopedFileSizeLimit full_disk(2);
+  start();
+  EXPECT_THAT(log.take(), ElementsAre("\"audio buffer unavailable: File too large\""));
+}
+
+TEST_F(Sessions, WhatIsSaidAfterTheStopIsNotHeard) {
+  const auto mic = must(audio::open_default_microphone(*sound));
+  sound->play("mic", 20ms);
+  const std::stop_source stop;
+  stop.request_stop();
+  int frames = 0;
+  for (; frames < 10 && must(mic->next_frame(stop.get_token())); ++frames) sound->play("mic", 10ms);
+  EXPECT_EQ(frames, 2);
 }
 
 TEST_F(Sessions, ABoundSessionsWordsGoOnlyToItsSeal) {

@@ -32,12 +32,7 @@ ChunkQueue::Message ChunkQueue::next() {
   return partial;
 }
 
-bool ChunkQueue::finish_final() {
-  auto state = state_.lock();
-  if (state->finals.empty()) return false;
-  state->finals.pop_front();
-  return true;
-}
+void ChunkQueue::finish_final() { state_.lock()->finals.pop_front(); }
 
 void ChunkQueue::close() {
   state_.lock_ignoring_poison()->closed = true;

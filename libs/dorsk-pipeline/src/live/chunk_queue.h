@@ -29,8 +29,8 @@ class ChunkQueue {
   /// Waits for the next window; null when the queue is closed and empty. A final stays queued
   /// until `finish_final`, so that `take_finals` also finds the one being transcribed.
   Message next();
-  /// False when it has been taken meanwhile.
-  bool finish_final();
+  /// Not after `take_finals`.
+  void finish_final();
 
   void close();
   /// Closes and empties the queue.

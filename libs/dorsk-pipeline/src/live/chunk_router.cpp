@@ -37,7 +37,8 @@ void ChunkRouter::transcription_worker(WindowTranscriber& transcriber, const Seg
 }
 
 void ChunkRouter::abandon() {
-  const auto settling = settling_.lock_ignoring_poison();
+  const auto abandoned = abandoned_.lock_ignoring_poison();
+  *abandoned = true;
   for (const auto& message : queue_.take_finals()) {
     if (spool_) spool_->keep(*message);
   }
@@ -45,9 +46,10 @@ void ChunkRouter::abandon() {
 
 /// Once anything waits in the spool, later chunks follow it there, which keeps them in order.
 bool ChunkRouter::diverted_from_queue(const ChunkMessage& message) {
-  if (!spool_ || !spool_->has_chunks()) return false;
-  const auto settling = settling_.lock();
-  if (queue_.finish_final()) spool_->keep(message);
+  const auto abandoned = abandoned_.lock();
+  if (*abandoned) return true;
+  if (!spool_ || !spool_->divert(message)) return false;
+  queue_.finish_final();
   return true;
 }
 
@@ -58,8 +60,9 @@ void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscribe
   const auto segment =
       transcriber.transcribe_window(message.seq, message.kind, message.chunk, true);
 
-  const auto settling = settling_.lock();
-  if (!queue_.finish_final()) return;
+  const auto abandoned = abandoned_.lock();
+  if (*abandoned) return;
+  queue_.finish_final();
   if (segment) {
     if (spool_) spool_->final_succeeded();
     if (*segment) sink(**segment);

@@ -40,8 +40,8 @@ class ChunkRouter {
   std::optional<SpoolHook> spool_;
   std::atomic<std::uint64_t> sequence_ = 0;
   std::atomic<Duration> partial_cost_{500ms};
-  /// Held while a final leaves the queue, so that it ends up in the sink or the spool, never both.
-  Guarded<> settling_;
+  /// Locked while a final leaves the queue, so that it ends up in the sink or the spool, never both.
+  Guarded<bool> abandoned_;
 };
 
 }  // namespace dorsk::pipeline

@@ -8,31 +8,27 @@ bool SpoolHook::divert(const ChunkMessage& message) {
   const auto state = state_.lock();
   const auto since = state->in_flight_since;
   const bool stuck = since && clock_->now() - *since >= kStuckAfter;
-  if (!stuck && spool_.sink.chunk_count() == 0) return false;
-  write(*state, message);
-  return true;
+  return (stuck || spool_.sink.chunk_count() > 0) && write(*state, message);
 }
 
-void SpoolHook::keep(const ChunkMessage& message) { write(*state_.lock(), message); }
-
-bool SpoolHook::has_chunks() const {
+void SpoolHook::keep(const ChunkMessage& message) {
   const auto state = state_.lock();
-  return spool_.sink.chunk_count() > 0;
+  if (!write(*state, message)) report_gap();
 }
 
-bool SpoolHook::is_behind() const { return state_.get().buffering || has_chunks(); }
+bool SpoolHook::is_behind() const {
+  const auto state = state_.lock();
+  return state->buffering || spool_.sink.chunk_count() > 0;
+}
 
 void SpoolHook::final_started() { state_.lock()->in_flight_since = clock_->now(); }
 
 bool SpoolHook::final_failed(const ChunkMessage& message, const CoreError& error) {
   const auto state = state_.lock();
   state->in_flight_since.reset();
-  if (error.kind == CoreError::Kind::Network || error.kind == CoreError::Kind::LoginRequired) {
-    write(*state, message);
-    return true;
-  }
-  spool_.sink.note_gap();
-  spool_.on_status({SpoolStatus::State::Gap});
+  const bool may_pass = error.kind == CoreError::Kind::Network || error.kind == CoreError::Kind::LoginRequired;
+  if (may_pass && write(*state, message)) return true;
+  report_gap();
   return false;
 }
 
@@ -42,15 +38,19 @@ void SpoolHook::final_succeeded() {
   if (std::exchange(state->buffering, false)) spool_.on_status({SpoolStatus::State::Online});
 }
 
-void SpoolHook::write(State& state, const ChunkMessage& message) {
+bool SpoolHook::write(State& state, const ChunkMessage& message) {
   const auto written = spool_.sink.write_chunk(message.kind, message.chunk, message.seq);
   if (written) {
     state.buffering = true;
-    return spool_.on_status({SpoolStatus::State::Buffering, spool_.sink.chunk_count()});
-  }
-  if (written.error().kind == SpoolWriteError::Kind::Write) {
+    spool_.on_status({SpoolStatus::State::Buffering, spool_.sink.chunk_count()});
+  } else if (written.error().kind == SpoolWriteError::Kind::Write) {
     print_diagnostic("dorsk: {}", written.error().text);
   }
+  return written.has_value();
+}
+
+void SpoolHook::report_gap() const {
+  spool_.sink.note_gap();
   spool_.on_status({SpoolStatus::State::Gap});
 }
 

@@ -15,16 +15,16 @@ class SpoolHook {
   SpoolHook(PipelineSpool spool, std::shared_ptr<const Clock> clock)
       : clock_(std::move(clock)), spool_(std::move(spool)) {}
 
-  /// Spools the chunk if the engine is stuck or older chunks wait; says whether it did.
+  /// Spools the chunk if the engine is stuck or older chunks wait; says whether it did. One that
+  /// the spool cannot take is better transcribed late or out of turn than lost.
   bool divert(const ChunkMessage& message);
+  /// The chunk's last chance: if the spool cannot take it, it counts as a gap.
   void keep(const ChunkMessage& message);
-  bool has_chunks() const;
   /// Partial results would only run ahead of the speech that waits.
   bool is_behind() const;
 
   void final_started();
-  /// Keeps the chunk if its error may pass, and says whether it did. After any other error it
-  /// counts as a gap.
+  /// Keeps the chunk if its error may pass, and says whether it did. Otherwise it counts as a gap.
   bool final_failed(const ChunkMessage& message, const CoreError& error);
   void final_succeeded();
 
@@ -34,7 +34,8 @@ class SpoolHook {
     std::optional<Instant> in_flight_since;
   };
 
-  void write(State& state, const ChunkMessage& message);
+  bool write(State& state, const ChunkMessage& message);
+  void report_gap() const;
 
   std::shared_ptr<const Clock> clock_;
   Guarded<State> state_;

@@ -42,8 +42,7 @@ class AudioSink {
   /// Counts one lost chunk in the manifest.
   void note_gap() const;
 
-  /// The file appears whole or not at all. A chunk that does not fit or cannot be stored is
-  /// counted as a gap.
+  /// The file appears whole or not at all.
   Result<void, SpoolWriteError> write_chunk(SourceKind kind, const SpeechChunk& chunk,
                                             std::uint64_t seq);
 
