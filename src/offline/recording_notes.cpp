@@ -31,7 +31,8 @@ IoResult<bool> journal_once(const Path& dir, const RecoveredSegment& entry) {
 template <class Outcome>
 Outcome RecordingNotes::reported(Outcome saved) {
   if (!saved && !failure_reported_) {
-    session::emit_live_error(events_, fmt::format("cannot save recovered speech: {}", saved.error()));
+    session::emit_live_error(events_,
+                             fmt::format("cannot save recovered speech: {}", saved.error()));
   }
   failure_reported_ = !saved;
   return saved;
@@ -103,6 +104,7 @@ Result<bool> RecordingNotes::settle_journal(const Path& dir) {
   if (journal.in_note) {
     if (!manifest.note_id) return false;
     std::vector<std::string> origins;
+    origins.reserve(journal.segments.size());
     for (const RecoveredSegment& entry : journal.segments) origins.push_back(entry.origin);
     TRY(shell_.with_account_library(manifest.account_key, [&](LibraryStore& store) {
       return store.record_merged_origins(*manifest.note_id, origins);

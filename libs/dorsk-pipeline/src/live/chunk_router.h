@@ -40,7 +40,8 @@ class ChunkRouter {
   std::optional<SpoolHook> spool_;
   std::atomic<std::uint64_t> sequence_ = 0;
   std::atomic<Duration> partial_cost_{500ms};
-  /// Locked while a final leaves the queue, so that it ends up in the sink or the spool, never both.
+  /// Locked while a final leaves the queue, so that it ends up in the sink or the spool, never
+  /// both.
   Guarded<bool> abandoned_;
 };
 

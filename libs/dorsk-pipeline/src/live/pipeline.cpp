@@ -7,7 +7,7 @@ namespace dorsk::pipeline {
 
 WorkerHandle start_pipeline(std::vector<PipelineInput> inputs, WindowTranscriber transcriber,
                             SegmentCallback sink, std::optional<PipelineSpool> spool,
-                            PipelineOptions options) {
+                            const PipelineOptions& options) {
   const auto router = std::make_shared<ChunkRouter>(std::move(spool), options.clock);
   WorkerHandle handle([router] { router->abandon(); });
   // The lanes share this pointer, so the last one to end closes the router.

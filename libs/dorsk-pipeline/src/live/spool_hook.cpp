@@ -26,7 +26,8 @@ void SpoolHook::final_started() { state_.lock()->in_flight_since = clock_->now()
 bool SpoolHook::final_failed(const ChunkMessage& message, const CoreError& error) {
   const auto state = state_.lock();
   state->in_flight_since.reset();
-  const bool may_pass = error.kind == CoreError::Kind::Network || error.kind == CoreError::Kind::LoginRequired;
+  const bool may_pass =
+      error.kind == CoreError::Kind::Network || error.kind == CoreError::Kind::LoginRequired;
   if (may_pass && write(*state, message)) return true;
   report_gap();
   return false;

@@ -46,6 +46,6 @@ struct PipelineOptions {
 /// stops nothing; a source's error ends only its lane.
 WorkerHandle start_pipeline(std::vector<PipelineInput> inputs, WindowTranscriber transcriber,
                             SegmentCallback sink, std::optional<PipelineSpool> spool,
-                            PipelineOptions options);
+                            const PipelineOptions& options);
 
 }  // namespace dorsk::pipeline

@@ -23,12 +23,12 @@ class WorkerHandle {
 
   /// `body` takes a stop token and gives a `CoreResult<>`. What it owns is released when it ends.
   template <class Body>
-  void spawn(std::string name, Body body) {
+  void spawn(const std::string& name, Body body) {
     auto outcome = std::make_shared<CoreResult<>>(engine_failure("transcription thread panicked"));
     auto run = [outcome, body = std::move(body)](const std::stop_token& stop) mutable {
       *outcome = body(stop);
     };
-    workers_.push_back({Thread(std::move(name), std::move(run)), std::move(outcome)});
+    workers_.push_back({Thread(name, std::move(run)), std::move(outcome)});
   }
 
   /// Ends the listening. What has been heard is still transcribed.
