@@ -119,3 +119,12 @@ def test_the_on_device_model_fetches_what_it_needs_and_serves_a_live_session(hom
     sound.play_into_microphone(recording("jfk"))
     app.wait_event("transcript://segment", lambda s: s["isFinal"] and "your country" in s["text"])
     app.call("stop_session")
+
+
+def test_a_meeting_that_the_on_device_model_cannot_serve_is_told(home, hub, sound):
+    home.write("models/whisper-base/.dorsk-ok", "installed, but its file is gone")
+    app = home.start()
+    app.call("select_model", id="apple-speech")
+    app.call("start_session", options={})
+    assert "nothing is being transcribed" in app.wait_event("live://error")
+    app.call("stop_session")

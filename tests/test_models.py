@@ -1,4 +1,5 @@
 import json
+import os
 import shutil
 import zipfile
 
@@ -164,6 +165,7 @@ def test_a_refused_import_says_why_and_leaves_no_trace(home):
     model, tokens = toolkit.files("sense-voice").values()
     encoder, decoder, *_ = toolkit.files("parakeet-en").values()
     [gtcrn] = toolkit.files("denoise-gtcrn").values()
+    os.mkfifo(home.root / "pipe")
     app = home.start()
 
     for number, (files, error) in enumerate(
@@ -171,6 +173,7 @@ def test_a_refused_import_says_why_and_leaves_no_trace(home):
             ({"a.pt": None}, "Import a supported speech model"),
             ({"a.bin": None}, "That file isn't a GGML/GGUF Whisper model."),
             ({"a.gguf": home.root / "gone"}, "cannot open file: No such file"),
+            ({"a.bin": home.root / "pipe"}, "cannot open file: "),
             ({"a.onnx": None}, "cannot load ONNX model: "),
             ({"a.onnx": decoder}, "This is an ONNX graph, but it has no sherpa-onnx model_type"),
             ({"a.onnx": gtcrn}, "Unsupported ONNX model_type 'gtcrn'. Tallowick supports"),
@@ -187,6 +190,28 @@ def test_a_refused_import_says_why_and_leaves_no_trace(home):
         folder = lay_out(home.root / str(number), files)
         assert app.error("import_custom_model", path=folder / next(iter(files))).startswith(error)
     assert list((home.data / "custom-models").iterdir()) == []
+
+
+def test_the_registry_survives_a_full_disk_and_a_second_program(home):
+    source = home.root / "a.bin"
+    source.write_text("lmgg")
+    app, other = home.start(), home.start()
+    other.call("list_models")
+    app.call("import_custom_model", path=source)
+    other.call("import_custom_model", path=source)
+
+    for room, error in [(2, "cannot copy a.bin: "), (8, "could not register the model: ")]:
+        with other.full_disk(room):
+            assert other.error("import_custom_model", path=source).startswith(error)
+    ids = ["custom-a", "custom-a-2"]
+    assert list(rows(other))[16:] == list(rows(home.start()))[16:] == ids
+    assert sorted(os.listdir(home.data / "custom-models")) == [*ids, "registry.json"]
+
+
+def test_the_on_device_model_stays_selected_though_it_has_no_files(home):
+    home.install_whisper()
+    home.start().call("select_model", id="apple-speech")
+    assert marked(rows(home.start()), "active") == ["apple-speech"]
 
 
 def test_the_registry_is_read_leniently_but_whole(home):

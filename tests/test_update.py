@@ -82,6 +82,17 @@ def test_an_update_is_installed_and_started(home, feed):
     app.quit()
 
 
+def test_a_full_disk_leaves_the_program_whole_and_the_update_waiting(home, feed):
+    app = home.start()
+    app.call("update_check")
+    version = app.call("update_download")
+    with app.full_disk():
+        assert app.error("update_install", version=version) == "Не удалось установить обновление"
+    assert home.program.read_bytes().startswith(b"\x7fELF")
+    app.call("update_install", version=version)
+    app.wait_event("new version")
+
+
 def test_two_quits_install_once(home, feed):
     app = home.start()
     app.call("update_check")

@@ -29,6 +29,48 @@ def test_clicking_through_the_page_transcribes_saves_and_exports(home, hub, disp
     assert "approve the budget" in (home.root / "minutes.txt").read_text()
 
 
+def test_a_meeting_is_saved_as_it_goes_and_when_it_is_stopped(home, display, sound):
+    home.install_whisper()
+    script = """
+        await tallowick.invoke("set_language", { language: "en" });
+        await click("#meeting");
+        await until(() => $("#meeting").textContent === "Stop meeting");
+        report("listening", true);
+        let notes = [];
+        while (notes.length === 0) {
+            await new Promise((resolve) => setTimeout(resolve, 100));
+            notes = await tallowick.invoke("list_library_notes");
+        }
+        await click("#meeting");
+        await until(() => $("#status").textContent === "Saved to the library.");
+        report("notes", await tallowick.invoke("list_library_notes"));
+        report("shown", $("#transcript").textContent);
+    """
+    with Window(home, display, script) as window:
+        window.report("listening")
+        sound.play_into_microphone(recording("budget"))
+        assert "the budget" in window.report("shown")
+        assert len(window.report("notes")) == 1
+
+
+def test_a_partial_that_gets_no_final_does_not_stay(home, display):
+    script = """
+        const rows = () => [...document.querySelectorAll("li :last-child")].map((e) => e.innerText);
+        const show = (source, startMs, endMs, text, isFinal) => {
+            const payload = { source, startMs, endMs, text, isFinal };
+            tallowick.receive(JSON.stringify({ event: "transcript://segment", payload }));
+            return rows();
+        };
+        show("Microphone", 100, 1900, "echo", false);
+        report("echo", show("System", 0, 2000, "one", true));
+        show("Microphone", 3100, 5000, "still talking", false);
+        report("overlap", show("System", 3000, 4000, "two", true));
+    """
+    with Window(home, display, script) as window:
+        assert window.report("echo") == ["one"]
+        assert window.report("overlap") == ["one", "two", "still talking"]
+
+
 def test_the_page_is_confined(home, display, opener):
     home.env["ORVIK_SYSTEM_LOCALES"] = " de-DE, ,fr-FR "
     script = """

@@ -88,10 +88,13 @@ async function startMeeting() {
 
 async function stopMeeting() {
   say("Finishing…");
-  await invoke("stop_session");
+  // The meeting is over even if stopping it reports an error, and what was heard must be saved.
+  const failure = await invoke("stop_session").catch((error) => error);
   recording = false;
   view.dropPartials();
-  return view.isEmpty ? "No speech was heard." : saveNote();
+  const outcome = view.isEmpty ? "No speech was heard." : await saveNote();
+  if (failure) throw failure;
+  return outcome;
 }
 
 async function transcribeFile() {

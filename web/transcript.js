@@ -28,20 +28,24 @@ export class TranscriptView {
     this.#partials.clear();
   }
 
-  dropPartials() {
-    for (const row of this.#partials.values()) row.remove();
-    this.#partials.clear();
+  dropPartials(untilMs = Infinity) {
+    for (const row of this.#partials.values()) {
+      if (Number(row.dataset.end) <= untilMs) row.remove();
+    }
   }
 
-  show({ source, startMs, text, isFinal }) {
+  show({ source, startMs, endMs, text, isFinal }) {
     const list = this.#list;
     const following = list.scrollTop + list.clientHeight > list.scrollHeight - 40;
     const row = document.createElement("li");
     row.dataset.start = startMs;
+    row.dataset.end = endMs;
     row.append(span("label", `${clock(startMs)} ${SPEAKERS[source]}`), span(isFinal ? "final" : "partial", text));
 
     this.#partials.get(source)?.remove();
-    if (!isFinal) this.#partials.set(source, row);
+    // A partial gets no final if it turns out to be noise, or an echo of the other source.
+    if (isFinal) this.dropPartials(endMs);
+    else this.#partials.set(source, row);
     let before = list.lastElementChild;
     while (before && Number(before.dataset.start) > startMs) before = before.previousElementSibling;
     list.insertBefore(row, before ? before.nextSibling : list.firstChild);

@@ -14,8 +14,9 @@ Result<> Paster::paste_into_frontmost_app(const std::string& text, const std::st
   }
 
   const Result<> typed = desktop_.send_paste_keystroke();
-  if (typed && before) {
-    // A busy program that came for the text only after the old one is back would paste that.
+  if (typed) {
+    // A busy program that came for the text only after it was replaced, by the old one or by the
+    // next sentence, would paste that.
     clipboard_->wait_until_fetched(5s, stop);
     clock_.sleep_for(180ms, stop);
     if (clipboard_->read_text(stop) != text) before.reset();  // The user has copied something.

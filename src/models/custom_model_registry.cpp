@@ -1,6 +1,6 @@
 #include "models/custom_model_registry.h"
 
-#include "dorsk/base/log.h"
+#include "dorsk/base/lock_file.h"
 #include "dorsk/base/settings_file.h"
 #include "dorsk/base/text.h"
 
@@ -8,6 +8,10 @@ namespace dorsk::models {
 namespace {
 
 constexpr const char* kRegistryFile = "registry.json";
+
+std::optional<std::vector<CustomModel>> read_registry(const Path& dir) {
+  return read_json_setting<std::vector<CustomModel>>(dir / kRegistryFile);
+}
 
 std::string slug_of(std::string_view name) {
   std::string slug;
@@ -52,8 +56,7 @@ Result<> copy_model_files(std::span<const Path> sources, const Path& folder, Cus
 
 CustomModelRegistry::CustomModelRegistry(Path dir)
     : dir_(std::move(dir)),
-      models_(read_json_setting<std::vector<CustomModel>>(dir_ / kRegistryFile)
-                  .value_or(std::vector<CustomModel>())) {
+      models_(read_registry(dir_).value_or(std::vector<CustomModel>())) {
   (void)create_folder(dir_);
 }
 
@@ -81,15 +84,23 @@ Result<CustomModel> CustomModelRegistry::register_custom_model(const FoundModel&
   CustomModel model{.id = TRY(claim_id(found.name))};
   model.name = found.name;
   model.kind = custom_model_kind(found.family);
-  if (const auto copied = copy_model_files(found.files, dir_of(model.id), model, stop); !copied) {
-    (void)remove_tree(dir_of(model.id));
-    return fail(copied.error());
-  }
-  const auto models = models_.lock();
-  models->push_back(model);
-  const auto saved = write_file_atomically(dir_ / kRegistryFile, Json(*models).dump_pretty());
-  if (!saved) kAppLog.warn("dorsk: could not persist custom models: {}", saved.error().message());
-  return model;
+  Result<> imported = copy_model_files(found.files, dir_of(model.id), model, stop);
+  if (imported) imported = record(model, stop);
+  if (imported) return model;
+  (void)remove_tree(dir_of(model.id));
+  return fail(imported.error());
+}
+
+/// Adds to the file as it is now, since another process may have imported meanwhile.
+Result<> CustomModelRegistry::record(const CustomModel& model, const std::stop_token& stop) {
+  const auto turn = wait_for_lock_file(dir_.string() + ".lock", stop);
+  if (!turn) return fail("cancelled");
+  std::vector<CustomModel> models = read_registry(dir_).value_or(list());
+  models.push_back(model);
+  const auto saved = write_file_atomically(dir_ / kRegistryFile, Json(models).dump_pretty());
+  if (!saved) return fail("could not register the model: {}", saved.error().message());
+  models_.set(std::move(models));
+  return {};
 }
 
 }  // namespace dorsk::models

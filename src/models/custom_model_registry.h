@@ -22,6 +22,7 @@ class CustomModelRegistry {
 
  private:
   Result<std::string> claim_id(std::string_view name) const;
+  Result<> record(const CustomModel& model, const std::stop_token& stop);
 
   Path dir_;
   Guarded<std::vector<CustomModel>> models_;

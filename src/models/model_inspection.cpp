@@ -136,7 +136,8 @@ Result<FoundModel> inspect_onnx(const Path& path) {
 }
 
 Result<FoundModel> inspect_ggml(const Path& path) {
-  const auto file = File::open(path, File::Mode::Read);
+  const auto regular = size_of_file(path);  // Opening a pipe would block.
+  const IoResult<File> file = regular ? File::open(path, File::Mode::Read) : fail(regular.error());
   if (!file) return fail("cannot open file: {}", file.error().message());
   std::array<char, 4> magic{};
   const std::size_t size = file->read(magic).value_or(0);

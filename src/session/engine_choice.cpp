@@ -21,7 +21,7 @@ CoreResult<pipeline::WindowTranscriber> build_live_diarizer(const models::Resolv
 
 }  // namespace
 
-Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models) {
+Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models, const EventBus& events) {
   const models::ResolvedModel resolved = TRY(models.resolve_active_model());
   if (resolved.model.family == models::ModelFamily::StreamingTransducer) {
     return LiveEngineChoice{StreamingEngine{[resolved](const LiveSettingsSnapshot&) {
@@ -29,8 +29,11 @@ Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models) 
     }}};
   }
   if (resolved.model.family == models::ModelFamily::AppleSpeech) {
-    return LiveEngineChoice{StreamingEngine{[](const LiveSettingsSnapshot& settings) {
-      return speech::start_apple_speech_session(settings.language);
+    const auto on_failure = [events] {
+      emit_live_error(events, "on-device speech has failed; nothing is being transcribed");
+    };
+    return LiveEngineChoice{StreamingEngine{[on_failure](const LiveSettingsSnapshot& settings) {
+      return speech::start_apple_speech_session(settings.language, {on_failure});
     }}};
   }
   return LiveEngineChoice{

@@ -34,8 +34,8 @@ struct LiveEngineChoice {
   std::stop_source give_up;
 };
 
-/// The active model.
-Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models);
+/// The active model. One that fails only after the start says so as `live://error`.
+Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models, const EventBus& events);
 
 /// Its failures go out as `live://error`. `stop` gives up connecting.
 LiveEngineChoice choose_cloud_engine(const providers::CloudChoice& cloud, const EventBus& events,

@@ -16,7 +16,7 @@ using Tokens = std::map<std::string, std::uint64_t>;
 
 /// A graph whose metadata has a whole number under each of `numbers` and anything under `others`.
 Result<OnnxSummary> read_graph(const Path& path, Keys numbers = {}, Keys others = {}) {
-  const auto graph = read_onnx_summary(path);
+  auto graph = read_onnx_summary(path);
   if (!graph) return fail("{}: {}", path.string(), graph.error());
   const auto lacks = [&](std::string_view key) {
     return fail("{}: no usable '{}' in its metadata; is it of another family?", path.string(), key);

@@ -18,6 +18,7 @@ std::vector<WordTiming> timed_words(const Recognition& heard, Duration duration)
   const std::size_t count = heard.tokens.size();
   if (heard.timestamps.size() != count) return {};
   std::vector<WordTiming> tokens;
+  tokens.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     tokens.push_back({with_plain_space(heard.tokens[i]), duration_from_seconds(heard.timestamps[i]),
                       i + 1 < count ? duration_from_seconds(heard.timestamps[i + 1]) : duration});

@@ -102,6 +102,22 @@ TEST(ToolkitEngines, ADamagedOrForeignFileIsAnErrorAndNotTheEndOfTheProcess) {
   }
 }
 
+TEST(ToolkitEngines, AGraphTooNewForTheRuntimeIsAnError) {
+  const TempDir dir;
+  const auto with_newer_first_graph = [&](Files files) {
+    const std::string format_version_99 = "\x08\x63";
+    must(write_file(dir / "new", must(read_file(files[0])) + format_version_99));
+    files[0] = dir / "new";
+    return files;
+  };
+  for (const Family& family : families()) {
+    EXPECT_THAT(error_of(family.create(with_newer_first_graph(family.files))).message,
+                HasSubstr(family.name + " init: "));
+  }
+  const Files files = with_newer_first_graph(transducer_files("zipformer", ".onnx"));
+  EXPECT_FALSE(create_streaming_transducer({files[0], files[1], files[2], files[3]}));
+}
+
 TEST(ToolkitEngines, AnUnavailableProviderFallsBackToTheProcessor) {
   const ScopedEnv provider("DORSK_ONNX_PROVIDER", " qnn ");
   const Family family = families()[0];

@@ -2,10 +2,9 @@
 
 #include <map>
 
-#include "dorsk/base/environment.h"
 #include "dorsk/base/numbers.h"
-#include "dorsk/base/text.h"
 #include "dorsk/base/thread.h"
+#include "dorsk/platform/languages.h"
 #include "recognition_task.h"
 
 namespace dorsk::speech {
@@ -27,20 +26,11 @@ std::shared_ptr<RecognitionTask> find_task(void* handle) {
   return found == (*sessions)->by_handle.end() ? nullptr : found->second;
 }
 
-/// "de-DE" for "de_DE.UTF-8".
-std::string system_locale() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const std::string value = env_var(variable).value_or("");
-    if (value.empty()) continue;
-    const std::string name = value.substr(0, value.find_first_of(".@"));
-    return name == "C" || name == "POSIX" ? "" : replace_all(name, "_", "-");
-  }
-  return "";
-}
-
 std::string locale_identifier(const char* wanted) {
   if (!wanted) return "en-US";
-  return std::string_view(wanted) == "auto" ? system_locale() : wanted;
+  if (std::string_view(wanted) != "auto") return wanted;
+  const std::vector<std::string> preferred = platform::preferred_languages();
+  return preferred.empty() ? "" : preferred.front();
 }
 
 }  // namespace

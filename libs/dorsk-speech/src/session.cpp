@@ -27,14 +27,16 @@ void on_apple_speech_result(void* context, const char* text, bool is_final) {
 
 class AppleSpeechSession final : public StreamingSession {
  public:
-  AppleSpeechSession(std::shared_ptr<Results> results, BridgeHandle handle, Duration finish_limit)
-      : results_(std::move(results)), handle_(std::move(handle)), finish_limit_(finish_limit) {}
+  AppleSpeechSession(std::shared_ptr<Results> results, BridgeHandle handle, SessionOptions options)
+      : results_(std::move(results)), handle_(std::move(handle)), options_(std::move(options)) {}
 
   std::uint32_t sample_rate() const override { return kSpeechRate; }
 
   StreamUpdate feed(std::uint32_t rate, SampleView samples) override {
     dorsk_applespeech_feed(handle_.get(), samples.data(), std::ssize(samples), rate);
     while (auto result = results_->try_receive()) take(std::move(*result));
+    // Before the end of the input, only a failure ends the results.
+    if (results_->closed() && options_.on_failure) std::exchange(options_.on_failure, nullptr)();
     if (!finals_.empty()) {
       StreamUpdate update{.text = std::move(finals_.front()), .is_final = true};
       finals_.pop_front();
@@ -55,7 +57,7 @@ class AppleSpeechSession final : public StreamingSession {
   std::optional<StreamUpdate> finish() override {
     using std::chrono::steady_clock;
     handle_.reset();
-    const auto deadline = steady_clock::now() + finish_limit_;
+    const auto deadline = steady_clock::now() + options_.finish_limit;
     while (auto result = results_->receive_for(deadline - steady_clock::now())) {
       take(std::move(*result));
     }
@@ -74,13 +76,11 @@ class AppleSpeechSession final : public StreamingSession {
 
   std::shared_ptr<Results> results_;
   BridgeHandle handle_;
-  Duration finish_limit_;
+  SessionOptions options_;
   std::deque<std::string> finals_;
   std::string partial_;
   std::string last_partial_;  ///< The one that `feed` has handed out.
 };
-
-}  // namespace
 
 std::string speech_locale(std::string_view language) {
   static const std::map<std::string, std::string> kLocales{
@@ -94,8 +94,10 @@ std::string speech_locale(std::string_view language) {
   return contains(language, '-') ? std::string(language) : "en-US";
 }
 
+}  // namespace
+
 CoreResult<std::unique_ptr<StreamingSession>> start_apple_speech_session(std::string_view language,
-                                                                         Duration finish_limit) {
+                                                                         SessionOptions options) {
   if (!dorsk_applespeech_available()) {
     return engine_failure("Apple on-device speech needs macOS 26 or newer");
   }
@@ -105,7 +107,7 @@ CoreResult<std::unique_ptr<StreamingSession>> start_apple_speech_session(std::st
                                               on_apple_speech_result));
   if (!handle) return engine_failure("Apple on-device speech is unavailable");
   (void)context.release();
-  return std::make_unique<AppleSpeechSession>(std::move(results), std::move(handle), finish_limit);
+  return std::make_unique<AppleSpeechSession>(std::move(results), std::move(handle), std::move(options));
 }
 
 }  // namespace dorsk::speech

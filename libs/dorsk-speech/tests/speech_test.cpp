@@ -81,7 +81,7 @@ TEST_F(Speech, AFailureIsOneEmptyFinalResult) {
 }
 
 TEST_F(Speech, LanguagesBecomeLocales) {
-  const ScopedEnv system("LC_ALL", "de_AT.UTF-8@euro");
+  const ScopedEnv system("LANGUAGE", "de_AT.UTF-8@euro");
   for (const auto& [language, locale] : std::map<std::string, std::string>{
            {" Ja ", "ja-JP"}, {"pt-PT", "pt-PT"}, {"xx", "en-US"}, {"", "de-AT"}}) {
     must(start_apple_speech_session(language));
@@ -132,7 +132,7 @@ TEST_F(Speech, FinishGivesUpInTimeAndALateResultHarmsNothing) {
     reported.receive(stop);
     report("too late", true);
   };
-  EXPECT_EQ(must(start_apple_speech_session("en", 1ms))->finish(), std::nullopt);
+  EXPECT_EQ(must(start_apple_speech_session("en", {.finish_limit = 1ms}))->finish(), std::nullopt);
   bridge.reset();
   EXPECT_EQ(error_of(start_apple_speech_session("en")).message,
             "Apple on-device speech needs macOS 26 or newer");

@@ -8,7 +8,7 @@ namespace {
 
 using namespace testing;
 
-/// A desktop whose focused program takes the clipboard's text as soon as it is told to paste.
+/// A desktop whose focused program takes the clipboard's text only when it is waited for.
 struct FakeDesktop final : platform::DesktopInput {
   struct SharedClipboard final : platform::Clipboard {
     explicit SharedClipboard(FakeDesktop& desktop) : desktop(desktop) {}
@@ -17,7 +17,7 @@ struct FakeDesktop final : platform::DesktopInput {
       desktop.copied = std::move(text);
       return {};
     }
-    void wait_until_fetched(Duration, const std::stop_token&) override {}
+    void wait_until_fetched(Duration, const std::stop_token&) override { desktop.fetched = desktop.copied; }
     FakeDesktop& desktop;
   };
 
@@ -32,6 +32,7 @@ struct FakeDesktop final : platform::DesktopInput {
   Result<> send_paste_keystroke() override { return on_paste(); }
 
   std::optional<std::string> copied;
+  std::optional<std::string> fetched;
   std::function<Result<>()> on_paste = [] { return Result<>(); };
 };
 
@@ -41,6 +42,7 @@ TEST(Paster, PutsBackWhatWasOnTheClipboard) {
   Paster paster(desktop, clock);
 
   must(paster.paste_into_frontmost_app("first", {}));
+  EXPECT_EQ(desktop.fetched, "first");
   EXPECT_EQ(desktop.copied, "first");
 
   desktop.on_paste = []() -> Result<> { return fail("no keys"); };

@@ -6,6 +6,7 @@
 #include "dorsk/base/log.h"
 #include "dorsk/base/text.h"
 #include "dorsk/platform/directories.h"
+#include "dorsk/platform/languages.h"
 #include "dorsk/platform/single_instance.h"
 #include "hosts/request_line.h"
 #include "hosts/window/embedded.h"
@@ -64,6 +65,9 @@ Result<> run_window(const Deployment& deployment, shell::ExitRequest& exit, cons
   const Path data_dir = TRY(platform::app_data_dir());
   const auto instance = platform::SingleInstance::claim(data_dir.native(), Json(links).dump());
   if (!instance) return {};
+  if (const Result<> display = platform::open_display(); !display) {
+    return fail("{}; see --help for the ways to run without one", display.error());
+  }
 
   // The application comes first, as its start may move the profile that the window opens, and it
   // goes first, as its exit still sends events. Until there is a page, nobody is there to hear.
@@ -85,9 +89,7 @@ Result<> run_window(const Deployment& deployment, shell::ExitRequest& exit, cons
   config.on_message = [&](std::string message) {
     page.receive(std::move(message), *window, application->dispatcher());
   };
-  auto opened = platform::Window::open(std::move(config));
-  if (!opened) return fail("{}; see --help for the ways to run without one", opened.error());
-  window = std::move(*opened);
+  window = platform::Window::open(std::move(config));
   shown = window.get();
 
   application->on_deep_link_urls(links);

@@ -120,12 +120,16 @@ class GtkPageWindow final : public Window {
 
 }  // namespace
 
-Result<std::unique_ptr<Window>> Window::open(WindowConfig config) {
+Result<> open_display() {
   // The desktop matches a window to its desktop entry by this name.
   g_set_prgname(std::string(kBundleIdentifier).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open a display");
   // GTK has adopted the user's locale. The model loaders parse numbers and expect a decimal point.
   std::setlocale(LC_NUMERIC, "C");  // NOLINT(concurrency-mt-unsafe): no thread of ours parses yet.
+  return {};
+}
+
+std::unique_ptr<Window> Window::open(WindowConfig config) {
   return std::make_unique<GtkPageWindow>(std::move(config));
 }
 

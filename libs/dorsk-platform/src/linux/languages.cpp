@@ -1,8 +1,9 @@
+#include "dorsk/platform/languages.h"
+
 #include <algorithm>
 
 #include "dorsk/base/environment.h"
 #include "dorsk/base/text.h"
-#include "dorsk/platform/window.h"
 
 namespace dorsk::platform {
 

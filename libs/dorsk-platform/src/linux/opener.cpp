@@ -59,7 +59,8 @@ Result<> reveal_file(const Path& file) { return open_folder(TRY(existing(file)).
 Result<> open_settings_pane(SettingsPane pane) {
   Result<> outcome;
   for (CommandLine& program : settings_programs(pane)) {
-    if ((outcome = launch(std::move(program)))) break;
+    outcome = launch(std::move(program));
+    if (outcome) break;
   }
   return outcome;
 }

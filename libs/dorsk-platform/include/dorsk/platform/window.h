@@ -38,12 +38,15 @@ struct FileDialog {
   std::string suggested_name;
 };
 
+/// Changes the process's locale and environment, so it must come before any thread that reads them.
+Result<> open_display();
+
 /// The application's one window. It shows the bundled page and never navigates elsewhere.
 /// `run` and the destructor belong to the thread that opened it; the rest is for any thread.
 class Window {
  public:
-  /// Fails when there is no display.
-  static Result<std::unique_ptr<Window>> open(WindowConfig config);
+  /// Needs `open_display`.
+  static std::unique_ptr<Window> open(WindowConfig config);
 
   virtual ~Window() = default;
 
@@ -59,9 +62,6 @@ class Window {
   virtual void choose_file(FileDialog dialog,
                            std::function<void(std::optional<Path>)> on_choice) = 0;
 };
-
-/// Language tags such as "ru-RU", the most wanted first.
-std::vector<std::string> preferred_languages();
 
 /// Makes the desktop hand `scheme:` links to `executable`, through a desktop entry of the user's.
 Result<> register_url_scheme(std::string_view scheme, const Path& executable);

@@ -1,17 +1,22 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "dorsk/core/engine.h"
 
 namespace dorsk::speech {
 
-/// The locale in which to recognise the user's transcription language; "auto" is the system's.
-std::string speech_locale(std::string_view language);
+struct SessionOptions {
+  /// Called once, by `feed`, when the recogniser has failed and will hear nothing more.
+  std::function<void()> on_failure;
+  Duration finish_limit = 60s;
+};
 
-/// A session on the living `SpeechBridge`. Its `finish` waits for the last results, at most for
-/// `finish_limit`, and gives all that was not handed out yet as one text.
+/// A session on the living `SpeechBridge`; the language "auto" is the system's. Its `finish` waits
+/// for the last results, at most for `finish_limit`, and gives all that was not handed out yet as
+/// one text.
 CoreResult<std::unique_ptr<StreamingSession>> start_apple_speech_session(
-    std::string_view language, Duration finish_limit = 60s);
+    std::string_view language, SessionOptions options = {});
 
 }  // namespace dorsk::speech
