@@ -8,7 +8,8 @@ session::SessionHooks session_hooks(AppState& state) {
   return {
       .choose_engine = [&](const session::LiveOptions& options,
                            const std::stop_token& stop) -> Result<session::LiveEngineChoice> {
-        if (options.engine != "cloud") return session::choose_local_engine(state.models, state.events);
+        if (options.engine != "cloud")
+          return session::choose_local_engine(state.models, state.events);
         const providers::CloudChoice cloud = TRY(state.providers.choose_for_live(
             {options.cloud_provider, options.cloud_model, options.params}));
         return session::choose_cloud_engine(cloud, state.events, stop);

@@ -55,8 +55,7 @@ Result<> copy_model_files(std::span<const Path> sources, const Path& folder, Cus
 }  // namespace
 
 CustomModelRegistry::CustomModelRegistry(Path dir)
-    : dir_(std::move(dir)),
-      models_(read_registry(dir_).value_or(std::vector<CustomModel>())) {
+    : dir_(std::move(dir)), models_(read_registry(dir_).value_or(std::vector<CustomModel>())) {
   (void)create_folder(dir_);
 }
 

@@ -58,6 +58,7 @@ FitVerdict LocalModels::fit_of(const CatalogModel& model) const {
 
 std::vector<ModelInfo> LocalModels::list_models() const {
   std::vector<ModelInfo> rows;
+  rows.reserve(speech_models_.size());
   for (const CatalogModel& model : speech_models_) {
     rows.push_back(model_info_for(model, store_.models_dir));
   }

@@ -114,7 +114,7 @@ bool holds_weights_of(const Path& file, const Path& graph) {
 
 std::string default_custom_model_name(const Path& path, ModelFamily family) {
   const std::string stem = path.stem();
-  const std::string folder = path.parent_path().filename();
+  std::string folder = path.parent_path().filename();
   const bool says_nothing = family != ModelFamily::WhisperCpp &&
                             is_one_of(lower_stem(path), {"model", "joiner", "encoder", "decoder",
                                                          "model.int8", "encoder.int8"});

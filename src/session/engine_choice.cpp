@@ -21,7 +21,8 @@ CoreResult<pipeline::WindowTranscriber> build_live_diarizer(const models::Resolv
 
 }  // namespace
 
-Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models, const EventBus& events) {
+Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models,
+                                             const EventBus& events) {
   const models::ResolvedModel resolved = TRY(models.resolve_active_model());
   if (resolved.model.family == models::ModelFamily::StreamingTransducer) {
     return LiveEngineChoice{StreamingEngine{[resolved](const LiveSettingsSnapshot&) {

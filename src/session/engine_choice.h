@@ -35,7 +35,8 @@ struct LiveEngineChoice {
 };
 
 /// The active model. One that fails only after the start says so as `live://error`.
-Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models, const EventBus& events);
+Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models,
+                                             const EventBus& events);
 
 /// Its failures go out as `live://error`. `stop` gives up connecting.
 LiveEngineChoice choose_cloud_engine(const providers::CloudChoice& cloud, const EventBus& events,

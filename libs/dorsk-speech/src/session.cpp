@@ -107,7 +107,8 @@ CoreResult<std::unique_ptr<StreamingSession>> start_apple_speech_session(std::st
                                               on_apple_speech_result));
   if (!handle) return engine_failure("Apple on-device speech is unavailable");
   (void)context.release();
-  return std::make_unique<AppleSpeechSession>(std::move(results), std::move(handle), std::move(options));
+  return std::make_unique<AppleSpeechSession>(std::move(results), std::move(handle),
+                                              std::move(options));
 }
 
 }  // namespace dorsk::speech

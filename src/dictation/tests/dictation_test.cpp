@@ -17,7 +17,9 @@ struct FakeDesktop final : platform::DesktopInput {
       desktop.copied = std::move(text);
       return {};
     }
-    void wait_until_fetched(Duration, const std::stop_token&) override { desktop.fetched = desktop.copied; }
+    void wait_until_fetched(Duration, const std::stop_token&) override {
+      desktop.fetched = desktop.copied;
+    }
     FakeDesktop& desktop;
   };
 

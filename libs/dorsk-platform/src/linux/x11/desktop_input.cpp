@@ -61,7 +61,8 @@ void release_modifiers(const Connection& x) {
   XQueryKeymap(x.display(), down.data());
   const CHandle<XModifierKeymap, XFreeModifiermap> modifiers(XGetModifierMapping(x.display()));
   if (!modifiers) return;
-  for (const KeyCode key : std::span(modifiers->modifiermap, std::size_t{8} * modifiers->max_keypermod)) {
+  for (const KeyCode key :
+       std::span(modifiers->modifiermap, std::size_t{8} * modifiers->max_keypermod)) {
     if (down[key / 8] & (1 << key % 8)) XTestFakeKeyEvent(x.display(), key, False, CurrentTime);
   }
 }
