@@ -1,7 +1,8 @@
 #include "hosts/upload_body.h"
 
+#include <algorithm>
+
 #include "dorsk/base/encoding.h"
-#include "dorsk/base/text.h"
 
 namespace dorsk::hosts {
 namespace {
@@ -35,7 +36,8 @@ std::string_view find_body(std::string_view line) {
 
 CutLine cut_out_body(std::string line) {
   const std::string_view body = find_body(line);
-  if (body.empty() || contains(body, "\\")) return {std::move(line)};
+  const auto is_plain = [](char c) { return c >= ' ' && c <= '~' && c != '\\'; };
+  if (body.empty() || !std::ranges::all_of(body, is_plain)) return {std::move(line)};
   const std::size_t start = body.data() - line.data();
   const std::size_t end = start + body.size();
   std::string json = line.substr(0, start) + line.substr(end);

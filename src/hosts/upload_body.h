@@ -13,7 +13,7 @@ struct CutLine {
   std::string plain_body;
 };
 
-/// Cuts out the text of the outermost object's "body", unless it is written with escapes.
+/// Cuts out the text of the outermost object's "body", if it is ASCII without escapes.
 CutLine cut_out_body(std::string line);
 
 /// Decodes base64 in place.

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "sodium_support.h"
@@ -36,6 +37,8 @@ std::string to_base64(std::string_view bytes, Base64 alphabet) {
 
 std::optional<std::string> from_base64(std::string_view text, Base64 alphabet) {
   if (text.empty()) return "";
+  // libsodium reads every byte beyond ASCII as the alphabet's last digit.
+  if (std::ranges::any_of(text, [](unsigned char c) { return c > 0x7F; })) return std::nullopt;
   std::string bytes(text.size() / 4 * 3 + 2, '\0');
   std::size_t size = 0;
   if (sodium_base642bin(writable_bytes(bytes), bytes.size(), text.data(), text.size(), nullptr,

@@ -27,11 +27,12 @@ TEST(RequestLine, ABodyIsOneWholeBase64Text) {
   const std::string padded_block = std::string(65534, 'A') + "==";
   EXPECT_EQ(must(request_with(R"("body":")" + padded_block + '"')).body, std::string(49150, '\0'));
   for (const std::string& body :
-       {padded_block + "AAAA", std::string("YWJ"), std::string("YW Jj")}) {
+       {padded_block + "AAAA", std::string("YWJ"), std::string("YW Jj"), std::string("YWé")}) {
     EXPECT_EQ(error_of(request_with(R"("body":")" + body + '"')),
               "invalid request: `body` must be base64");
   }
   EXPECT_FALSE(request_with(R"("body":"YWJj)"));
+  EXPECT_FALSE(request_with("\"body\":\"\xC4\",\"body\":\"YWJj\""));
 }
 
 }  // namespace
