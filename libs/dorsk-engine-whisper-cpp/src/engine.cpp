@@ -187,8 +187,8 @@ EngineConfig EngineConfig::from_environment(Path model, std::string language) {
 
 CoreResult<std::unique_ptr<OfflineEngine>> create_engine(const EngineConfig& config) {
   EngineConfig checked = config;
-  checked.language = TRY(checked_language(config.language));
   Context context = TRY(load_model(config.model));
+  checked.language = TRY(checked_language(config.language));
   if (checked.language == "yue" && !knows_cantonese(context.get())) checked.language = "zh";
   return std::make_unique<WhisperCppEngine>(std::move(context), std::move(checked));
 }
