@@ -113,10 +113,14 @@ def test_the_transcript_survives_the_sound_server(home, sound, app):
     sound.play_into_speakers(speech.recording("budget"))
     wait_final(app, "budget")
     sound.kill()
+    app.wait_event("live://error", lambda message: "System audio was lost" in message)
     app.call("stop_session")
     assert "budget" in exported(app, home)
     sound.start()
+    errors = app.events("live://error")
     assert app.call("start_session", options={})["session"] == 2
+    app.call("stop_session")
+    assert app.events("live://error") == errors
 
 
 def test_without_system_audio_the_microphone_goes_on_alone(sound, app):

@@ -80,6 +80,8 @@ function saveSoon() {
 async function startMeeting() {
   if (!mayReplaceNote()) return;
   say("Starting…");
+  // Even a start that fails empties the back end's live transcript; saving that would erase the note.
+  if (note?.source === "live") note = null;
   const { notice } = await invoke("start_session", { options: {} });
   recording = true;
   beginNote("live", `Meeting ${new Date().toLocaleString()}`);

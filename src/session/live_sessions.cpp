@@ -4,6 +4,7 @@
 #include "dorsk/base/scope.h"
 #include "session/events.h"
 #include "session/live_pipeline.h"
+#include "session/watched_source.h"
 
 namespace dorsk::session {
 
@@ -86,7 +87,7 @@ Result<LiveStartResult> LiveSessions::start_live_session(const LiveOptions& opti
       .spool_root = env.spool_root,
       .recording = running.recording};
   auto sources =
-      build_capture_sources(std::move(open.mic), std::move(open.system), muted_, running.threads);
+      build_capture_sources(watch_for_loss(std::move(open.mic), env.events), watch_for_loss(std::move(open.system), env.events), muted_, running.threads);
   TRY(build_live_pipelines(context, std::move(sources), running.threads.workers)
           .map_error(format_core_error));
   return LiveStartResult{std::move(open.notice), session};
