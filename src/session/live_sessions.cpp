@@ -86,8 +86,9 @@ Result<LiveStartResult> LiveSessions::start_live_session(const LiveOptions& opti
       .clock = env.clock,
       .spool_root = env.spool_root,
       .recording = running.recording};
-  auto sources =
-      build_capture_sources(watch_for_loss(std::move(open.mic), env.events), watch_for_loss(std::move(open.system), env.events), muted_, running.threads);
+  auto sources = build_capture_sources(watch_for_loss(std::move(open.mic), env.events),
+                                       watch_for_loss(std::move(open.system), env.events), muted_,
+                                       running.threads);
   TRY(build_live_pipelines(context, std::move(sources), running.threads.workers)
           .map_error(format_core_error));
   return LiveStartResult{std::move(open.notice), session};

@@ -15,7 +15,8 @@ class WatchedSource final : public AudioSource {
   CoreResult<std::optional<AudioFrame>> next_frame(std::stop_token stop) override {
     auto frame = source_->next_frame(stop);
     if ((!frame || !*frame) && !stop.stop_requested()) {
-      emit_live_error(events_, fmt::format("audio: {} was lost and is no longer recorded", info().name));
+      emit_live_error(events_,
+                      fmt::format("audio: {} was lost and is no longer recorded", info().name));
     }
     return frame;
   }
