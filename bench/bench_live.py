@@ -1,4 +1,4 @@
-"""Live sessions in real time: how soon finals come, what grows, and how well words are heard."""
+"""Live sessions in real time: how soon finals come and what grows."""
 
 import array
 import itertools
@@ -9,14 +9,11 @@ import threading
 import time
 from pathlib import Path
 
-import jiwer
-from whisper_normalizer.english import EnglishTextNormalizer
-
 from assets import speech, whisper
 from assets.cache import WHISPER_CPP
 from measuring import Figure
 from support.home import Home
-from support.live import finals, wait_final
+from support.live import finals
 from support.sound import SoundServer
 
 MINUTES = 10
@@ -32,8 +29,6 @@ TURNS = [
 
 def run(context):
     yield from conversation(context.scratch / "conversation")
-    if context.speech:
-        yield from word_error_rates(context.scratch / "reading", context.speech / "english")
 
 
 def start_session(home, model, **devices):
@@ -113,28 +108,3 @@ def conversation(root):
     yield Figure("memory at the end", memory[-1], "MB")
     heard = sum(text.count(name) for name in files)
     yield Figure("sentences transcribed / spoken", heard / len(lags), at_least=0.95, at_most=1.02)
-
-
-def word_error_rates(root, folder):
-    root.mkdir()
-    rows = [line.split("\t") for line in (folder / "transcripts.tsv").read_text().splitlines()]
-    pieces = [speech.read_pcm(folder / name) for name, _ in rows]
-    pause = bytes(2 * speech.RATE)
-    with Home(root) as home, SoundServer(home) as sound:
-        app = start_session(home, "base", mic="__dorsk_mic_off__")
-        # Once this closing sentence is out, a slow machine has caught up.
-        closing = speech.read_pcm(speech.recording("budget"))
-        reading = speech.write_wav(root / "reading.wav", pause.join([b"", *pieces, closing, b""]))
-        sound.play_into_speakers(reading).wait()
-        last = wait_final(app, "budget")
-        live = " ".join(s["text"] for s in finals(app) if s["id"] < last["id"])
-        alone = " ".join(
-            whisper_cli(home, "base", speech.write_wav(root / "piece.wav", piece))[0]
-            for piece in pieces
-        )
-
-    normalise = EnglishTextNormalizer()
-    truth = normalise(" ".join(text for _, text in rows))
-    for what, text in [("live", live), ("whisper-cli on each utterance", alone)]:
-        rate = 100 * jiwer.wer(truth, normalise(text))
-        yield Figure(f"word error rate, base model: {what}", rate, "%")

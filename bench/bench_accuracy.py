@@ -1,0 +1,82 @@
+"""Word error rates on a folder of real recordings (`--speech FOLDER`, whose `english/` holds
+FLAC files and a `transcripts.tsv` of name and text), for the file and the live road, each beside
+whisper-cli on the same model and the same audio."""
+
+import re
+import subprocess
+
+import jiwer
+from whisper_normalizer.english import EnglishTextNormalizer
+
+from assets import speech, whisper
+from assets.cache import WHISPER_CPP
+from measuring import Figure
+from support.home import Home
+from support.live import finals, wait_final
+from support.sound import SoundServer
+
+MODEL = "base"
+# Greedy search with non-speech tokens suppressed: the program's own settings.
+CLI_SETTINGS = ["-t", "2", "-l", "en", "-bs", "1", "-sns", "-nt"]
+
+
+def run(context):
+    if not context.speech:
+        print("(word error rates need --speech FOLDER)")
+        return
+    folder = context.speech / "english"
+    rows = [line.split("\t") for line in (folder / "transcripts.tsv").read_text().splitlines()]
+    wavs = {
+        name: speech.write_wav(context.scratch / f"{name}.wav", speech.read_pcm(folder / name))
+        for name, _ in rows
+    }
+    normalise = EnglishTextNormalizer()
+    truth = normalise(" ".join(text for _, text in rows))
+
+    def rate(text: str) -> float:
+        return 100 * jiwer.wer(truth, normalise(text))
+
+    with Home(context.scratch / "home") as home:
+        home.install_whisper(MODEL)
+        cli = rate(" ".join(whisper_cli(home, wav) for wav in wavs.values()))
+        files = rate(" ".join(transcribe(home, wav) for wav in wavs.values()))
+    yield Figure(f"word error rate, {MODEL} model: whisper-cli on each recording", cli, "%")
+    yield Figure("  the file road", files, "%")
+    yield Figure("  the file road, points above whisper-cli", files - cli, "pt", at_most=1)
+
+    live = rate(live_reading(context.scratch / "live", list(wavs.values())))
+    yield Figure("  the live road", live, "%")
+    yield Figure("  the live road, points above whisper-cli", live - cli, "pt", at_most=4)
+
+
+def whisper_cli(home, wav) -> str:
+    command = [WHISPER_CPP / "bin/whisper-cli", "-m", whisper.ggml_model(MODEL), *CLI_SETTINGS]
+    done = subprocess.run([*command, wav], env=home.env, capture_output=True, text=True, check=True)
+    return done.stdout
+
+
+def transcribe(home, wav) -> str:
+    done = home.run("transcribe", "--language=en", wav)
+    assert done.returncode == 0, done.stderr
+    return re.sub(r"^Speaker \d+: ", "", done.stdout, flags=re.MULTILINE)
+
+
+def live_reading(root, wavs) -> str:
+    """The recordings played one after another into the system sink, two seconds apart."""
+    root.mkdir()
+    pause = bytes(2 * speech.RATE)
+    pieces = [speech.read_pcm(wav) for wav in wavs]
+    with Home(root) as home, SoundServer(home) as sound:
+        home.install_whisper(MODEL)
+        app = home.start()
+        app.call("set_language", language="en")
+        app.call("set_devices", system=app.call("system_audio_id"), mic=app.call("mic_off_id"))
+        app.call("start_session", options={})
+        # Once this closing sentence is out, a slow machine has caught up.
+        closing = speech.read_pcm(speech.recording("budget"))
+        reading = speech.write_wav(root / "reading.wav", pause.join([b"", *pieces, closing, b""]))
+        sound.play_into_speakers(reading).wait()
+        last = wait_final(app, "budget")
+        text = " ".join(s["text"] for s in finals(app) if s["id"] < last["id"])
+        app.call("stop_session")
+    return text
