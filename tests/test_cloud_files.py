@@ -3,6 +3,7 @@ import contextlib
 import io
 import wave
 
+import pytest
 from aiohttp import web
 
 from assets.speech import recording
@@ -144,6 +145,39 @@ def test_cancelling_ends_an_upload_that_is_never_answered(home):
         app.call("cancel_file_transcription")
         assert app.answer(request) is None
     assert not app.events("file://segment")
+
+
+def hanging_up_after(answer: bytes):
+    async def respond(request):
+        request.transport.write(answer)
+        request.transport.close()
+        await silence(request)
+
+    return respond
+
+
+@pytest.mark.parametrize(
+    "certificate, answer, error",
+    [
+        ({"issuer": "stranger"}, None, "network: cloud transcribe request: SSL certificate"),
+        ({}, b"\xff\xff not an answer\r\n\r\n", "network: cloud transcribe request: "),
+        ({}, b'HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{"text":', "network: cloud response: "),
+    ],
+)
+def test_an_upload_to_a_peer_that_fails_it_is_an_error_without_the_key(
+    home, capfd, certificate, answer, error
+):
+    home.env["DORSK_CLOUD_RETRY_ATTEMPTS"] = "1"
+    with HttpProvider(ssl_context=tls.server_context(**certificate)) as provider:
+        provider.answers = [hanging_up_after(answer) if answer else {"text": "Not for strangers."}]
+        app = home.start()
+        id = provider.add_to(app)
+        failure = app.error("transcribe_file", **job(id, "m"))
+        assert failure.startswith(error) and KEY not in failure
+        assert bool(provider.posts) == bool(answer)
+        app.call("set_cloud_key", provider=id, key=" ")  # It still answers.
+    app.quit()
+    assert KEY not in capfd.readouterr().err
 
 
 def sign_in(app, server):
