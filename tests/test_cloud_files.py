@@ -202,6 +202,10 @@ def test_the_managed_service_takes_the_accounts_token_and_refreshes_it_once(home
     assert app.error("transcribe_file", **job("orvik", "auto")) == "Требуется вход"
     assert len(server.calls(UPLOAD)) == 4
 
+    server.fail(UPLOAD, 403)
+    error = app.error("transcribe_file", **job("orvik", "auto"))
+    assert error == "engine: cloud transcribe request: HTTP 403" and len(server.calls(UPLOAD)) == 5
+
 
 def test_a_managed_transcript_is_dropped_when_its_account_has_gone(home, account_server):
     server, app = account_server, home.start()
