@@ -3,6 +3,7 @@ import contextlib
 import io
 import wave
 
+import pytest
 from aiohttp import web
 
 from assets.speech import recording
@@ -146,6 +147,39 @@ def test_cancelling_ends_an_upload_that_is_never_answered(home):
     assert not app.events("file://segment")
 
 
+def hanging_up_after(answer: bytes):
+    async def respond(request):
+        request.transport.write(answer)
+        request.transport.close()
+        await silence(request)
+
+    return respond
+
+
+@pytest.mark.parametrize(
+    "certificate, answer, error",
+    [
+        ({"issuer": "stranger"}, None, "network: cloud transcribe request: SSL certificate"),
+        ({}, b"\xff\xff not an answer\r\n\r\n", "network: cloud transcribe request: "),
+        ({}, b'HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{"text":', "network: cloud response: "),
+    ],
+)
+def test_an_upload_to_a_peer_that_fails_it_is_an_error_without_the_key(
+    home, capfd, certificate, answer, error
+):
+    home.env["DORSK_CLOUD_RETRY_ATTEMPTS"] = "1"
+    with HttpProvider(ssl_context=tls.server_context(**certificate)) as provider:
+        provider.answers = [hanging_up_after(answer) if answer else {"text": "Not for strangers."}]
+        app = home.start()
+        id = provider.add_to(app)
+        failure = app.error("transcribe_file", **job(id, "m"))
+        assert failure.startswith(error) and KEY not in failure
+        assert bool(provider.posts) == bool(answer)
+        app.call("set_cloud_key", provider=id, key=" ")  # It still answers.
+    app.quit()
+    assert KEY not in capfd.readouterr().err
+
+
 def sign_in(app, server):
     """Waits for the account's library: the switch to it would cancel a job."""
     server.sign_in(app)
@@ -167,6 +201,10 @@ def test_the_managed_service_takes_the_accounts_token_and_refreshes_it_once(home
     server.fail(UPLOAD, 401, 401)
     assert app.error("transcribe_file", **job("orvik", "auto")) == "Требуется вход"
     assert len(server.calls(UPLOAD)) == 4
+
+    server.fail(UPLOAD, 403)
+    error = app.error("transcribe_file", **job("orvik", "auto"))
+    assert error == "engine: cloud transcribe request: HTTP 403" and len(server.calls(UPLOAD)) == 5
 
 
 def test_a_managed_transcript_is_dropped_when_its_account_has_gone(home, account_server):

@@ -179,17 +179,22 @@ TEST_F(SocketWorkerTest, WhatIsFedDuringAReconnectGoesOutAfterItInOrder) {
 }
 
 TEST(RealtimeSession, RefusesWhatCannotWorkBeforeConnecting) {
-  const auto refusal = [](const char* key, const char* url) {
+  const Network network{net::HttpClient(), net::WebSocketClient()};
+  const auto refusal = [&](const char* key, const char* url) {
     const RealtimeConfig config{
         .protocol = RealtimeProtocol::OpenAiRealtime, .api_key = key, .url = url};
-    return error_of(
-               spawn_realtime_session({net::HttpClient(), net::WebSocketClient()}, config, {}, {}))
-        .message;
+    return error_of(spawn_realtime_session(network, config, {}, {})).message;
   };
   EXPECT_EQ(refusal("  ", "wss://host"), "the provider needs an API key");
   EXPECT_EQ(refusal("a\r\nb", "wss://host"),
             "OpenAI realtime auth header: invalid value for header Authorization");
   EXPECT_THAT(refusal("key", "https://host"),
+              ::testing::StartsWith("OpenAI realtime bad realtime url: "));
+
+  // An override that is set counts, even when it is empty.
+  const ScopedEnv empty("DORSK_GEMINI_LIVE_URL", "");
+  const RealtimeConfig gemini{.protocol = RealtimeProtocol::GeminiLive, .api_key = "key"};
+  EXPECT_THAT(error_of(spawn_realtime_session(network, gemini, {}, {})).message,
               ::testing::StartsWith("OpenAI realtime bad realtime url: "));
 }
 
