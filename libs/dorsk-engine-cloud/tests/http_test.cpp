@@ -182,6 +182,12 @@ TEST_F(ProviderTest, AChatReplyIsItsFirstChoiceOrAnErrorWithoutTheKey) {
   answer_with({reply(200, R"({"choices":[{"message":{"content":7}}]})")});
   EXPECT_THAT(error_of(chat.request_chat_completion("s", "u")).message,
               HasSubstr("cloud response wasn't the expected JSON: "));
+
+  // Audio that a chat completion transcribes has no empty reply to fall back on.
+  config.provider.protocol = models::CloudProtocol::Chat;
+  answer_with({reply(200, R"({"choices":[{"message":{"content":null}}]})")});
+  EXPECT_THAT(error_of(transcribe()).message,
+              HasSubstr("cloud response wasn't the expected JSON: "));
 }
 
 TEST_F(ProviderTest, AStreamedChatReplyCountsOnlyWhenItIsComplete) {
