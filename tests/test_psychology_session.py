@@ -8,6 +8,7 @@ from support.waiting import wait_until
 
 TRANSCRIBE = "POST /audio/transcriptions"
 BLOCKED = "psychology_library_blocked"
+NOTHING_TO_EXPORT = "nothing to export — transcribe or record first"
 BINDING = {
     "clientCardId": " c1 ",
     "consentAtMs": 1,
@@ -64,7 +65,7 @@ def test_the_words_exist_only_in_the_draft(home, app, sound, account_server, pra
     assert (first["idx"], first["source"], first["text"]) == (0, "mic", "A private matter")
 
     assert app.call("psychology_session_context") is None
-    assert app.error("export_transcript", **export) != BLOCKED
+    assert app.error("export_transcript", **export) == NOTHING_TO_EXPORT
     assert app.call("list_library_notes") == []
     assert list(home.data.glob("audio-buffer/*")) == []
     assert home.files_containing("private matter") == []

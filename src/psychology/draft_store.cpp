@@ -38,6 +38,11 @@ Result<std::optional<SealingKey>> DraftStore::load_key() const {
 
 Result<SealingKey> DraftStore::load_or_create_key() const {
   if (const auto stored = TRY(load_key())) return *stored;
+  // Another program on the same data folder may be making one at this moment; the key that loses
+  // would cost every draft sealed with it.
+  (void)create_folder(dir_);
+  const auto lock = lock_folder();
+  if (const auto stored = TRY(load_key())) return *stored;
   SealingKey key = SealingKey::generate();
   if (const auto saved = keychain_->write(kKeychainAccount, key.to_base64()); !saved) {
     return fail("psychology_key_store: {}", saved.error());

@@ -26,7 +26,8 @@ class DraftStore {
 
   /// None only when the keychain says that it has none.
   Result<std::optional<SealingKey>> load_key() const;
-  /// Never replaces a key, not even a corrupt one: that would lose every draft.
+  /// Never replaces a key, not even a corrupt one: that would lose every draft. Programs that share
+  /// the folder make one key between them.
   Result<SealingKey> load_or_create_key() const;
 
   /// Of every file that is named like a draft.

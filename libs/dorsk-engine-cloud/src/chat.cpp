@@ -52,7 +52,8 @@ Result<std::string> read_reply(net::HttpResponse& response, std::string_view key
 CoreResult<std::string> ChatClient::request_chat_completion(std::string_view system,
                                                             std::string_view user) const {
   Exchange exchange = post(*this, chat_completions_body(*this, system, user));
-  return parse_chat_completion(TRY(classify_cloud_response(std::move(exchange), api_key)), api_key);
+  return parse_chat_completion(TRY(classify_cloud_response(std::move(exchange), api_key)), api_key,
+                               NullContent::Nothing);
 }
 
 CoreResult<std::string> ChatClient::stream_chat_completion(

@@ -1,5 +1,7 @@
 #include "exchange.h"
 
+#include <algorithm>
+
 #include "redaction.h"
 
 namespace dorsk::cloud {
@@ -11,8 +13,13 @@ std::string excerpt(std::string_view text, std::size_t length, std::string_view 
   return to_valid_utf8(first_chars(without_key(text, key), length));
 }
 
+/// Null is kept apart from a missing content.
+struct Content {
+  std::string text;
+  bool is_null = false;
+};
 struct Message {
-  std::string content;
+  Content content;
 };
 struct Choice {
   Message message;
@@ -20,6 +27,11 @@ struct Choice {
 struct Completion {
   std::vector<Choice> choices;
 };
+
+Result<> read_json(const Json& json, Content& out) {
+  out.is_null = json.is_null();
+  return out.is_null ? Result<>() : read_json(json, out.text);
+}
 
 void read_fields(RecordReader& reader, Message& out) { reader.optional("content", out.content); }
 void read_fields(RecordReader& reader, Choice& out) { reader.required("message", out.message); }
@@ -86,9 +98,15 @@ Result<> check_stream_event(const Json& event, std::string_view key) {
   return fail("the provider reported an error");
 }
 
-CoreResult<std::string> parse_chat_completion(std::string_view body, std::string_view key) {
+CoreResult<std::string> parse_chat_completion(std::string_view body, std::string_view key,
+                                              NullContent null) {
   Completion completion = TRY(parse_cloud_answer<Completion>(body, key));
-  return completion.choices.empty() ? "" : std::move(completion.choices.front().message.content);
+  const auto is_null = [](const Choice& choice) { return choice.message.content.is_null; };
+  if (null == NullContent::Malformed && std::ranges::any_of(completion.choices, is_null)) {
+    return fail(cloud_json_error(invalid_type(Json(), "a string"), body, key));
+  }
+  return completion.choices.empty() ? ""
+                                    : std::move(completion.choices.front().message.content.text);
 }
 
 }  // namespace dorsk::cloud

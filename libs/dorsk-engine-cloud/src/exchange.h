@@ -43,7 +43,14 @@ CoreResult<T> parse_cloud_answer(std::string_view body, std::string_view key) {
 /// Fails with the provider's message when an event of a streamed answer reports an error.
 Result<> check_stream_event(const Json& event, std::string_view key);
 
+/// What a message whose content is null says.
+enum class NullContent {
+  Malformed,
+  Nothing,  ///< A language model that answers with something other than text.
+};
+
 /// The first choice's text.
-CoreResult<std::string> parse_chat_completion(std::string_view body, std::string_view key);
+CoreResult<std::string> parse_chat_completion(std::string_view body, std::string_view key,
+                                              NullContent null = NullContent::Malformed);
 
 }  // namespace dorsk::cloud

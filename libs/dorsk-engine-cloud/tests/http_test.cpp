@@ -171,6 +171,7 @@ TEST_F(ProviderTest, AChatReplyIsItsFirstChoiceOrAnErrorWithoutTheKey) {
   const std::pair<Reply, const char*> cases[] = {
       {reply(200, R"({"choices":[{"message":{"content":" a "}},{"message":{}}]})"), " a "},
       {reply(200, "{}"), ""},
+      {reply(200, R"({"choices":[{"message":{"content":null,"refusal":"No."}}]})"), ""},
       {reply(401, "bad key sk-secret"), "engine: cloud request failed (HTTP 401): bad key …"},
       {reply(503, "busy"), "network: cloud request failed (HTTP 503): busy"}};
   for (const auto& [answer, expected] : cases) {
@@ -178,8 +179,14 @@ TEST_F(ProviderTest, AChatReplyIsItsFirstChoiceOrAnErrorWithoutTheKey) {
     const auto text = chat.request_chat_completion("s", "u");
     EXPECT_EQ(text ? *text : format_core_error(text.error()), expected);
   }
-  answer_with({reply(200, R"({"choices":[{"message":{"content":null}}]})")});
+  answer_with({reply(200, R"({"choices":[{"message":{"content":7}}]})")});
   EXPECT_THAT(error_of(chat.request_chat_completion("s", "u")).message,
+              HasSubstr("cloud response wasn't the expected JSON: "));
+
+  // Audio that a chat completion transcribes has no empty reply to fall back on.
+  config.provider.protocol = models::CloudProtocol::Chat;
+  answer_with({reply(200, R"({"choices":[{"message":{"content":null}}]})")});
+  EXPECT_THAT(error_of(transcribe()).message,
               HasSubstr("cloud response wasn't the expected JSON: "));
 }
 

@@ -171,6 +171,41 @@ TEST_F(Drafts, CallersThatFindNoKeyEndUpWithTheSameOne) {
   EXPECT_EQ(must(drafts.psychology_pending_list()).items().size(), 4U);
 }
 
+/// Lets a second program look for the key while the first is about to store the one it has made.
+struct RacingKeychain final : platform::Keychain {
+  Result<std::optional<std::string>> read(const std::string& account) override {
+    ++reads;
+    return items.read(account);
+  }
+  Result<> write(const std::string& account, std::string_view secret) override {
+    if (const auto hook = std::exchange(before_first_write, nullptr)) hook();
+    return items.write(account, secret);
+  }
+  Result<> remove(const std::string& account) override { return items.remove(account); }
+
+  testing::MemoryKeychain items;
+  std::atomic<int> reads = 0;
+  std::function<void()> before_first_write;
+};
+
+TEST_F(Drafts, ProgramsThatShareTheFolderMakeOneKey) {
+  const auto keys = std::make_shared<RacingKeychain>();
+  const DraftStore first(dir.path(), keys);
+  const DraftStore second(dir.path(), keys);
+  std::string seconds_key;
+  Thread other;
+  keys->before_first_write = [&] {
+    const int before = keys->reads;
+    other = Thread("second", [&](const std::stop_token&) {
+      seconds_key = must(second.load_or_create_key()).to_base64();
+    });
+    ASSERT_TRUE(eventually([&] { return keys->reads > before; }));
+  };
+  const std::string firsts_key = must(first.load_or_create_key()).to_base64();
+  other.join();
+  EXPECT_EQ(seconds_key, firsts_key);
+}
+
 TEST_F(Drafts, AKeyLostDuringTheSessionDoesNotCostItsDraft) {
   const SealingKey key = must(drafts.prepare_seal(draft("m")));
   must(keychain->remove(kKeyItem));
