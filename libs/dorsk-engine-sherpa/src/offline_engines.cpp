@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 
 #include "dorsk/core/quiet_point.h"
 #include "dorsk/core/tuning.h"
@@ -123,13 +124,18 @@ CoreResult<std::unique_ptr<OfflineEngine>> create_sense_voice_engine(const Path&
                                                                      const Path& tokens,
                                                                      const std::string& language) {
   if (contains(language, '\0')) return engine_failure("language has an interior NUL");
+  const Result<> check = check_sense_voice(model, tokens);
+  // The toolkit refuses any other, and says why only on standard error.
+  constexpr std::array kLanguages{"", "auto", "zh", "en", "ja", "ko", "yue"};
+  if (check && std::ranges::count(kLanguages, language) == 0) {
+    return fail(init_error("sense-voice", fmt::format("unknown language {}", language)));
+  }
   SherpaOnnxOfflineRecognizerConfig config{.feat_config = {kSpeechRate, 80}};
   config.model_config.sense_voice = {.model = model.c_str(),
                                      .language = language.empty() ? "auto" : language.c_str(),
                                      .use_itn = 1};
   config.model_config.tokens = tokens.c_str();
-  return create_engine<ToolkitEngine>("sherpa-sense-voice", check_sense_voice(model, tokens),
-                                      config,
+  return create_engine<ToolkitEngine>("sherpa-sense-voice", check, config,
                                       init_error("sense-voice", "Failed to create recognizer"));
 }
 

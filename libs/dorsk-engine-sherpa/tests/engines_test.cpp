@@ -127,8 +127,16 @@ TEST(ToolkitEngines, AnUnavailableProviderFallsBackToTheProcessor) {
               HasSubstr("dorsk: ASR execution provider qnn unavailable (engine: sense-voice init"));
 }
 
-TEST(ToolkitWhisper, RefusesALanguageItLacks) {
+TEST(ToolkitEngines, RefuseALanguageTheModelLacks) {
   EXPECT_EQ(error_of(whisper("klingon")).message, "whisper init: unknown language klingon");
+  const Family sense_voice = families()[0];
+  for (const std::string language : {"ru", "EN"}) {
+    EXPECT_EQ(
+        error_of(create_sense_voice_engine(sense_voice.files[0], sense_voice.files[1], language))
+            .message,
+        "sense-voice init: unknown language " + language);
+  }
+  EXPECT_TRUE(create_sense_voice_engine(sense_voice.files[0], sense_voice.files[1], "yue"));
 }
 
 TEST(ToolkitWhisper, HearsTheEndOfAWindowLongerThanThirtySeconds) {

@@ -20,7 +20,7 @@ struct TransducerFiles {
   Path tokens;
 };
 
-/// An empty language means "auto".
+/// An empty language means "auto"; one that the model lacks is refused.
 CoreResult<std::unique_ptr<OfflineEngine>> create_sense_voice_engine(const Path& model,
                                                                      const Path& tokens,
                                                                      const std::string& language);
