@@ -22,9 +22,9 @@ class Publisher:
         self._minisign("-G", "-W", "-p", "public", "-s", "secret")
         self.public_key = (folder / "public").read_text().splitlines()[-1]
 
-    def sign(self, program: bytes, version: str) -> str:
+    def sign(self, program: bytes, version: str, comment="version:{}") -> str:
         (self._folder / "release").write_bytes(program)
-        self._minisign("-S", "-s", "secret", "-m", "release", "-t", f"version:{version}")
+        self._minisign("-S", "-s", "secret", "-m", "release", "-t", comment.format(version))
         return (self._folder / "release.minisig").read_text()
 
     def _minisign(self, *arguments):
@@ -36,8 +36,10 @@ class Feed(LoopbackServer):
         super().__init__()
         self.program = NEW_PROGRAM
         self.version = "1.10.0"
+        self.mandatory = True
         self.signature = publisher.sign(NEW_PROGRAM, self.version)
         self.download_url = None
+        self.chunked = False
         self.routes = [
             web.get(f"/v1/releases/linux/{platform.machine()}/1.9.0", self._describe),
             web.get("/download", self._download),
@@ -47,11 +49,18 @@ class Feed(LoopbackServer):
         build = {"url": self.download_url or f"{self.url}/download", "signature": self.signature}
         platforms = {f"linux-{platform.machine()}": build}
         return web.json_response(
-            {"version": self.version, "mandatory": True, "platforms": platforms}
+            {"version": self.version, "mandatory": self.mandatory, "platforms": platforms}
         )
 
     async def _download(self, request):
-        return web.Response(body=self.program)
+        if not self.chunked:
+            return web.Response(body=self.program)
+        response = web.StreamResponse()
+        response.enable_chunked_encoding()
+        await response.prepare(request)
+        await response.write(self.program)
+        await response.write_eof()
+        return response
 
 
 @pytest.fixture
@@ -94,9 +103,11 @@ def test_a_full_disk_leaves_the_program_whole_and_the_update_waiting(home, feed)
 
 
 def test_two_quits_install_once(home, feed):
+    feed.chunked = True
     app = home.start()
     app.call("update_check")
     app.call("update_install_on_exit", version=app.call("update_download"))
+    assert app.events("update://progress")[-1] == {"downloaded": len(NEW_PROGRAM), "total": None}
     assert home.program.read_bytes() != NEW_PROGRAM
     app.process.terminate()
     app.quit()
@@ -107,10 +118,16 @@ def test_the_feed_hears_who_is_signed_in_and_offers_only_newer_releases(home, ke
     session = (
         '{"access":"A","refresh":"R","expires_at":0,"email":"","device_name":"","region":"ru"}'
     )
+    feed.mandatory = "yes"
+    app = home.start()
+    assert app.call("update_check") == {"version": "1.10.0", "mandatory": False}
+    assert "authorization" not in feed.requests[-1].headers
+
     keyring.write("session", session)
     feed.version = "1.9.0"
-    assert home.start().call("update_check") is None
+    assert app.call("update_check") is None
     assert feed.requests[-1].headers["authorization"] == "Bearer A"
+    assert app.call("update_download") == "1.10.0"  # What the first check found stays.
 
 
 @pytest.mark.parametrize(
@@ -120,6 +137,7 @@ def test_the_feed_hears_who_is_signed_in_and_offers_only_newer_releases(home, ke
         ("another key", "another key"),
         ("another version", "not for version 1.10.0"),
         ("edited comment", "does not match"),
+        ("version without its name", "not for version 1.10.0"),
         ("plain http", "not https"),
         ("no public key", "no key"),
     ],
@@ -135,6 +153,8 @@ def test_a_flawed_release_is_refused(home, feed, flaw, logged):
             feed.signature = old_signature
         case "edited comment":
             feed.signature = old_signature.replace("version:1.1.0", "version:1.10.0")
+        case "version without its name":
+            feed.signature = feed.publisher.sign(NEW_PROGRAM, "1.10.0", "release {}")
         case "plain http":
             feed.download_url = feed.url.replace("https", "http") + "/download"
         case "no public key":

@@ -45,12 +45,22 @@ Result<Release> parse_release(const Json& answer) {
 }
 
 bool names_version(std::string_view trusted_comment, std::string_view version) {
-  return std::ranges::any_of(split_white_space(trusted_comment), [&](std::string_view word) {
-    return word == version || word == fmt::format("version:{}", version);
-  });
+  const std::string named = fmt::format("version:{}", version);
+  return std::ranges::any_of(split_white_space(trusted_comment),
+                             [&](std::string_view word) { return word == named; });
 }
 
 }  // namespace
+
+Result<std::optional<Release>> read_feed_answer(std::string_view body,
+                                                std::string_view running_version) {
+  const Json answer = TRY(Json::parse(body));
+  const std::string_view version = answer["version"].as_string().value_or("");
+  if (!TRY(is_newer_version(version, running_version))) return std::nullopt;
+  Release release = TRY(parse_release(answer));
+  release.version = version.substr(version.starts_with('v') ? 1 : 0);
+  return release;
+}
 
 Result<std::optional<Release>> find_newer_release(const net::HttpClient& http,
                                                   const FeedAccess& access,
@@ -65,12 +75,8 @@ Result<std::optional<Release>> find_newer_release(const net::HttpClient& http,
   if (!response.is_success()) return fail("the feed answered with status {}", response.status());
 
   const std::string body = TRY(response.read_all().map_error(&net::HttpError::message));
-  const Json answer = TRY(Json::parse(body));
-  const std::string_view version = answer["version"].as_string().value_or("");
-  if (!TRY(is_newer_version(version, running_version))) return std::nullopt;
-  Release release = TRY(parse_release(answer));
-  release.version = version.substr(version.starts_with('v') ? 1 : 0);
-  release.headers = std::move(headers);
+  std::optional<Release> release = TRY(read_feed_answer(body, running_version));
+  if (release) release->headers = std::move(headers);
   return release;
 }
 

@@ -73,8 +73,10 @@ Result<> UpdateState::update_install_on_exit(const std::string& version) {
 
 bool UpdateState::install_at_exit() {
   if (!install_on_exit_.exchange(false)) return false;
-  // After a failure, which is logged, the installed version starts again.
-  (void)install(**downloaded_.lock_ignoring_poison());
+  // Copied out, so that the file is not written under the lock. After a failure, which is logged,
+  // the installed version starts again.
+  const std::shared_ptr<const Download> download = *downloaded_.lock_ignoring_poison();
+  if (download) (void)install(*download);
   return true;
 }
 
