@@ -64,7 +64,8 @@ void* dorsk_applespeech_start(const char* locale, void* context, DorskSpeechCall
 
 void dorsk_applespeech_feed(void* handle, const float* samples, std::ptrdiff_t count, double rate) {
   const auto task = find_task(handle);
-  if (!task || !samples || count <= 0) return;
+  // A rate below one sample a second, or none at all, would make nothing of the samples.
+  if (!task || !samples || count <= 0 || !(rate >= 1)) return;
   task->enqueue_samples({.samples = Samples(samples, samples + count),
                          .sample_rate = saturating_cast<std::uint32_t>(rate)});
 }

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "dorsk/speech/bridge.h"
 #include "dorsk/speech/session.h"
 #include "dorsk/testing/testing.h"
@@ -48,7 +50,7 @@ class Speech : public ::testing::Test {
   }};
 };
 
-TEST_F(Speech, KeepsTwoSecondsUntilReadyThenEverythingInOrderAtTheAnalyzersRate) {
+TEST_F(Speech, KeepsTwoSecondsUntilReadyThenEverythingSensibleInOrderAtTheAnalyzersRate) {
   script.analyze = [&](Channel<Samples>& input, const auto& report, std::stop_token) {
     reported.send(true);
     std::string heard;
@@ -64,6 +66,9 @@ TEST_F(Speech, KeepsTwoSecondsUntilReadyThenEverythingInOrderAtTheAnalyzersRate)
   for (const float value : {1, 2, 3, 4, 5, 6}) feed(value, 16000);
   script.installation.send({});
   reported.receive();
+  for (const double nonsense : {0.0, -16000.0, std::nan("")}) {
+    dorsk_applespeech_feed(handle, Samples(160, 9).data(), 160, nonsense);
+  }
   feed(7, 48000);
   dorsk_applespeech_stop(handle);
   feed(8, 16000);

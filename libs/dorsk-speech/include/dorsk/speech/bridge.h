@@ -20,7 +20,8 @@ bool dorsk_applespeech_available();
 /// calls back.
 void* dorsk_applespeech_start(const char* locale, void* context, DorskSpeechCallback callback);
 
-/// Copies mono samples. Until the recogniser is ready, only the first two seconds are kept.
+/// Copies mono samples. Until the recogniser is ready, only the first two seconds are kept. A rate
+/// below 1 Hz drops them.
 void dorsk_applespeech_feed(void* handle, const float* samples, std::ptrdiff_t count, double rate);
 
 /// Ends the input and gives up the handle. The last results follow in the background.
