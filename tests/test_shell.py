@@ -1,3 +1,5 @@
+import json
+
 import pytest
 
 from support.waiting import wait_until
@@ -7,15 +9,23 @@ cloud-custom-endpoints.json download-settings.json custom-models/registry.json e
 search-mode""".split()
 
 
-def test_old_data_moves_once_when_two_programs_start_together(home):
+def test_old_data_and_profile_move_once_when_two_programs_start_together(home):
     old = home.data.with_name("com.dorsk.desktop")
-    old.mkdir(parents=True)
+    old_profile = home.data.parent / "WebKit/com.dorsk.desktop"
+    for folder in [old, old_profile]:
+        folder.mkdir(parents=True)
     (old / "active-model").write_text("whisper-tiny")
+    (old_profile / "storage").write_text("the page's own")
     for app in [home.start(), home.start()]:
         assert app.call("identity_migration_notice") is None
         assert app.call("storage_paths")["data"] == str(home.data)
     assert (home.data / "active-model").read_text() == "whisper-tiny"
-    assert not old.exists()
+    assert (
+        home.data.parent / "WebKit/com.tallowick.desktop/storage"
+    ).read_text() == "the page's own"
+    assert not old.exists() and not old_profile.exists()
+    marker = json.loads((home.data / "identifier-migration.json").read_text())
+    assert (marker["from"], marker["webview"]) == ("com.dorsk.desktop", "done")
 
 
 def test_data_locations_are_revealed(home, opener):

@@ -16,7 +16,8 @@ class Migration : public ::testing::Test {
     must(create_folder((root / name).parent_path()));
     must(write_file(root / name, content));
   }
-  std::string content(const Path& name) const { return read_file(root / name).value_or("missing"); }
+  std::string content(const Path& name) const { return content_of(root / name); }
+  static std::string content_of(const Path& path) { return read_file(path).value_or("missing"); }
 
   testing::TempDir root;
 };
@@ -73,6 +74,34 @@ TEST_F(Migration, AFailedProfileMoveIsTriedAgainAtTheNextStart) {
   EXPECT_EQ(migrate_identity(root.path(), 8).profile.outcome, Outcome::Moved);
   EXPECT_THAT(content("com.tallowick.desktop/identifier-migration.json"),
               ::testing::StartsWith(R"({"at":7,)"));
+}
+
+TEST_F(Migration, ReadsTheMarkerWithoutTrustingIt) {
+  const Path marker = root / "com.tallowick.desktop/identifier-migration.json";
+  const std::string done = R"({"at":9,"from":"com.dorsk.desktop","webview":"done"})";
+  struct Case {
+    std::string content;
+    Outcome outcome;
+    std::string detail;
+    std::string afterwards;
+  };
+  for (const auto& [content, outcome, detail, afterwards] : std::vector<Case>{
+           {"[]", Outcome::Failed,
+            fmt::format("the migration marker is unreadable: {}: not a JSON object",
+                        marker.string()),
+            "[]"},
+           {R"({"at":-5,"from":"com.dorsk.desktop","webview":"pending"})", Outcome::Nothing, "",
+            done},
+           {R"({"at":"soon","webview":"pending"})", Outcome::Nothing, "", done},
+           {R"({"webview":"Pending"})", Outcome::Nothing, "", R"({"webview":"Pending"})"},
+       }) {
+    put(marker.lexically_relative(root.path()), content);
+    const MigrationResult result = migrate_identity(root.path(), 9);
+    EXPECT_EQ(result.data.outcome, Outcome::Nothing) << content;
+    EXPECT_EQ(result.profile.outcome, outcome) << content;
+    EXPECT_EQ(result.profile.detail, detail) << content;
+    EXPECT_EQ(content_of(marker), afterwards) << content;
+  }
 }
 
 }  // namespace
