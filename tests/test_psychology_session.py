@@ -71,10 +71,16 @@ def test_the_words_exist_only_in_the_draft(home, app, sound, account_server, pra
     assert home.files_containing("private matter") == []
 
 
-def test_quitting_seals_the_session(home, app, sound, practice):
+@pytest.mark.parametrize("ending", ["signal", "restart"])
+def test_quitting_seals_the_session(home, app, sound, practice, ending):
     app.call("start_session", options={"psychology": BINDING})
     hear(app, sound, "budget")
-    app.terminate()
+    if ending == "signal":
+        app.terminate()
+    else:  # The program starts anew only once the old one has done all that an exit does.
+        app.call("restart_app")
+        log = home.logs / "tallowick.log"
+        wait_until(lambda: log.read_text().count("логи пишутся") == 2, "the restart")
     assert "budget" in " ".join(s["text"] for s in practice.read_draft("m1")["segments"])
     assert home.files_containing("budget") == []
     assert [row["draftId"] for row in home.start().call("psychology_pending_list")] == ["m1"]
