@@ -1,6 +1,8 @@
 import subprocess
 from urllib.parse import parse_qsl, urlsplit
 
+import pytest
+
 from assets.speech import recording
 from support.account_server import EMAIL
 from support.hub import Hub
@@ -82,6 +84,9 @@ def test_the_page_is_confined(home, display, opener):
         tallowick.receive(JSON.stringify({ event: "transcript://segment", payload }));
         report("markup", [$("#transcript img"), $("#transcript .final").textContent]);
 
+        const upload = (name) => tallowick.upload("kb_upload", new Uint8Array([0, 255]), { "x-file-name": name });
+        report("uploads", await Promise.all(["%20", "a.bin"].map((name) => upload(name).catch((e) => e.code))));
+
         report("file link", await tallowick.openUrl("file:///etc/passwd").catch((error) => error));
         await tallowick.openUrl("https://example.org/");
         location.href = "ELSEWHERE";
@@ -94,12 +99,26 @@ def test_the_page_is_confined(home, display, opener):
     ):
         assert window.report("locales") == ["de-DE", "fr-FR"]
         assert window.report("markup") == [None, "<img src=x>"]
+        # The headers and the bytes both arrive: the second fails only for want of a keychain.
+        assert window.report("uploads") == ["kb_bad_file_name", "session_unavailable"]
         assert window.report("file link") == "only https addresses can be opened"
         assert window.report("address") == "tallowick-page://app/index.html"
     assert not elsewhere.requests
     assert opener.opened(1) == ["https://example.org/"]
     assert home.files_containing("wrong invoke key")
     assert not (home.data / "active-model").exists()
+
+
+@pytest.mark.parametrize(
+    "chosen, system, seen",
+    [("\udcff,en-GB", "pt_BR.UTF-8:pt", ["pt-BR", "pt"]), (" , ", "C", None)],
+    ids=["not UTF-8", "blank"],
+)
+def test_a_useless_choice_of_languages_gives_the_systems(home, display, chosen, system, seen):
+    home.env |= {"ORVIK_SYSTEM_LOCALES": chosen, "LANGUAGE": system}
+    script = """report("locales", window.__TALLOWICK_SYSTEM_LOCALES__ ?? "undefined");"""
+    with Window(home, display, script) as window:
+        assert window.report("locales") == (seen or "undefined")
 
 
 def test_without_a_display_it_says_so(home):

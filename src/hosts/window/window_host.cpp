@@ -19,7 +19,8 @@ namespace {
 using Links = std::vector<std::string>;
 
 std::vector<std::string> system_locales() {
-  const std::string chosen = env_var("ORVIK_SYSTEM_LOCALES").value_or("");
+  std::string chosen = env_var("ORVIK_SYSTEM_LOCALES").value_or("");
+  if (!is_valid_utf8(chosen)) chosen.clear();
   std::vector<std::string> locales;
   for (std::string_view locale : split(chosen, ',')) {
     if (!is_blank(locale)) locales.emplace_back(trim(locale));
