@@ -89,6 +89,11 @@ def test_the_page_is_confined(home, display, opener):
 
         report("file link", await tallowick.openUrl("file:///etc/passwd").catch((error) => error));
         await tallowick.openUrl("https://example.org/");
+        for (const href of ["http://example.org/plain", "https://example.org/blank"]) {
+            const link = document.body.appendChild(Object.assign(document.createElement("a"), { href, target: "_blank" }));
+            link.click();
+            link.remove();
+        }
         location.href = "ELSEWHERE";
         for (let i = 0; i < 50; ++i) await tallowick.invoke("storage_paths");
         report("address", location.href);
@@ -104,7 +109,7 @@ def test_the_page_is_confined(home, display, opener):
         assert window.report("file link") == "only https addresses can be opened"
         assert window.report("address") == "tallowick-page://app/index.html"
     assert not elsewhere.requests
-    assert opener.opened(1) == ["https://example.org/"]
+    assert sorted(opener.opened(2)) == ["https://example.org/", "https://example.org/blank"]
     assert home.files_containing("wrong invoke key")
     assert not (home.data / "active-model").exists()
 
