@@ -126,6 +126,21 @@ def test_a_useless_choice_of_languages_gives_the_systems(home, display, chosen, 
         assert window.report("locales") == (seen or "undefined")
 
 
+def test_a_restart_opens_the_window_anew(home, display):
+    script = """
+        if ((await tallowick.invoke("search_mode")) === "semantic") {
+            report("again", true);
+        } else {
+            await tallowick.invoke("set_search_mode", { mode: "semantic" });
+            await tallowick.invoke("restart_app");
+        }
+    """
+    with Window(home, display, script) as window:
+        window.report("again")
+        window.find(r"^Tallowick \[ready\]$")
+    assert (home.logs / "tallowick.log").read_text().count("логи пишутся") == 2
+
+
 def test_without_a_display_it_says_so(home):
     done = home.run()
     assert done.returncode == 1
