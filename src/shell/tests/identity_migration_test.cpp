@@ -76,6 +76,17 @@ TEST_F(Migration, AFailedProfileMoveIsTriedAgainAtTheNextStart) {
               ::testing::StartsWith(R"({"at":7,)"));
 }
 
+TEST_F(Migration, GoesOnWithoutTheLock) {
+  put("com.dorsk.desktop/library.db");
+  must(create_folder(root / "com.tallowick.desktop.migration-lock"));
+  ::testing::internal::CaptureStderr();
+  const MigrationResult result = migrate_identity(root.path(), 7);
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::StartsWith("identity migration: no lock, migrating without it: "));
+  EXPECT_EQ(result.data.outcome, Outcome::Moved);
+  EXPECT_EQ(content("com.tallowick.desktop/library.db"), "kept");
+}
+
 TEST_F(Migration, ReadsTheMarkerWithoutTrustingIt) {
   const Path marker = root / "com.tallowick.desktop/identifier-migration.json";
   const std::string done = R"({"at":9,"from":"com.dorsk.desktop","webview":"done"})";
