@@ -1,3 +1,4 @@
+import shutil
 import subprocess
 from urllib.parse import parse_qsl, urlsplit
 
@@ -153,6 +154,10 @@ def test_a_second_start_hands_its_sign_in_link_to_the_first(home, display, opene
         await tallowick.invoke("auth_browser_start", {});
     """
     account_server.add_user(EMAIL)
+    # A name that the entry's command line must quote.
+    folder = home.root / "it's 100% $HOME \"\\`"
+    folder.mkdir()
+    home.program = shutil.copy(home.program, folder)
     with Window(home, display, script) as window:
         query = dict(parse_qsl(urlsplit(opener.opened(1)[0]).query))
         assert query["return"] == "link"

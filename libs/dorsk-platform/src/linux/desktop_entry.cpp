@@ -19,6 +19,13 @@ std::string quote_argument(std::string_view argument) {
   return fmt::format("\"{}\"", replace_all(replace_all(quoted, "\\", "\\\\"), "\n", "\\n"));
 }
 
+/// GLib refuses an entry whose first word names no program, and reads that word before it turns
+/// "%%" back into "%". So a path with a percent sign comes second, after a program that is found.
+std::string command_line(const Path& executable) {
+  const std::string quoted = quote_argument(executable.native());
+  return contains(executable.native(), '%') ? "env " + quoted : quoted;
+}
+
 }  // namespace
 
 Result<> register_url_scheme(std::string_view scheme, const Path& executable) {
@@ -26,7 +33,7 @@ Result<> register_url_scheme(std::string_view scheme, const Path& executable) {
   const std::string entry = fmt::format(
       "[Desktop Entry]\nType=Application\nName=Tallowick\nComment=Transcribe meetings\n"
       "Icon=audio-input-microphone\nCategories=AudioVideo;Audio;\nExec={} %U\nMimeType={};\n",
-      quote_argument(executable.native()), type);
+      command_line(executable), type);
   const Path folder = TRY(user_data_dir()) / "applications";
   const Path path = folder / fmt::format("{}.desktop", kBundleIdentifier);
   if (read_file(path).value_or("") == entry) return {};
