@@ -63,12 +63,12 @@ def violations(root: Path) -> list[str]:
                     continue
                 first = path.split("/")[0]
                 key = "/".join(path.split("/")[:2]) if first == "dorsk" else first
+                if any((place / first).is_dir() for place in (source.parent, folder / "src")):
+                    continue  # A private folder of its own.
                 if key in owner:
                     if owner[key] != name:
                         uses[name].add(owner[key])
-                elif quote == '"' and not any(
-                    (place / first).is_dir() for place in (source.parent, folder / "src")
-                ):
+                elif quote == '"':
                     problems.append(f"{source.relative_to(root)} includes {path}, of no folder")
 
     for name, used in uses.items():
@@ -90,8 +90,8 @@ def tree(root: Path, files: dict[str, str]) -> Path:
     base = {
         "libs/dorsk-base/include/dorsk/base/result.h": "",
         "libs/dorsk-net/include/dorsk/net/http.h": '#include "dorsk/base/result.h"\n',
-        "libs/dorsk-net/src/http/curl.h": "",
-        "libs/dorsk-net/src/http.cpp": '#include "http/curl.h"\n#include <curl/curl.h>\n',
+        "libs/dorsk-net/src/notes/cache.h": "",
+        "libs/dorsk-net/src/http.cpp": '#include "notes/cache.h"\n#include <curl/curl.h>\n',
         "libs/dorsk-net/tests/http_test.cpp": '#include "dorsk/testing/fake.h"\n',
         "src/notes/notes.h": '#include "dorsk/net/http.h"\n',
         "src/sync/sync.h": '#include "notes/notes.h"\n',
@@ -123,8 +123,8 @@ def tree(root: Path, files: dict[str, str]) -> Path:
         ),
         ({"src/commands/run.cpp": '#include "app/app.h"\n'}, "src/commands includes src/app"),
         (
-            {"libs/dorsk-net/src/a.cpp": '#include "notes/notes.h"\n'},
-            "libs/dorsk-net includes src/",
+            {"libs/dorsk-net/src/a.cpp": '#include "sync/sync.h"\n'},
+            "libs/dorsk-net includes src/sync",
         ),
         ({"libs/dorsk-base/src/a.cpp": '#include "dorsk/net/http.h"\n'}, "dorsk-base includes"),
         ({"src/notes/notes.cpp": '#include "widgets/w.h"\n'}, "widgets/w.h, of no folder"),
