@@ -77,11 +77,19 @@ def test_a_muted_source_is_not_transcribed(sound, app):
     assert app.error("set_stream_muted", kind="MIC", muted=True) == "unknown stream: MIC"
 
     secret = sound.play_into_microphone(speech.recording("garden"))
-    sound.play_into_speakers(speech.recording("budget")).wait()
+    sound.play_with_echo(speech.recording("budget")).wait()
     secret.wait()
     wait_final(app, "budget")
-    app.call("stop_session")
     assert {s["source"] for s in app.events(SEGMENT)} == {"System"}
+
+    # Muted system audio still fills the room, and its echo is still cancelled.
+    app.call("set_stream_muted", kind="mic", muted=False)
+    app.call("set_stream_muted", kind="system", muted=True)
+    sound.play_with_echo(speech.recording("contract")).wait()
+    sound.play_into_microphone(speech.recording("weather")).wait()
+    wait_final(app, "weather")
+    app.call("stop_session")
+    assert not [s for s in app.events(SEGMENT) if "contract" in s["text"].lower()]
     assert app.call("live_state") is None and app.call("live_audio_position") is None
 
 
@@ -172,13 +180,26 @@ def test_each_failed_start_says_why(home, sound):
     assert app.call("list_input_devices") == []
 
 
-def test_the_exit_leaves_a_busy_engine_behind_cleanly(home, sound):
+def test_a_busy_engine_holds_up_neither_the_next_session_nor_the_exit(home, sound):
     home.install_whisper()
     home.deployment["clockSpeed"] = 100  # The stop waits 80 ms, which no window is done in.
     app = home.start()
+    app.call("set_language", language="en")
     app.call("start_session", options={})
-    sound.play_into_microphone(speech.recording("jfk"))
+    speaker = sound.play_into_microphone(speech.recording("jfk"))
     app.wait_event("speech://activity")
     wait_position(app, 1000)
+    app.call("stop_session")
+    speaker.kill()
+    assert home.files_containing("teardown exceeded")
+
+    # From here on only the system audio speaks, so a microphone segment comes from the first
+    # session's engine, which is still at its last words.
+    assert app.call("start_session", options={})["session"] == 2
+    begun = len(app.messages)
+    sound.play_into_speakers(speech.recording("budget")).wait()
+    wait_final(app, "budget")
     app.quit()
+    later = [m["payload"] for m in app.messages[begun:] if m.get("event") == SEGMENT]
+    assert {s["source"] for s in later} == {"System"}
     assert home.files_containing("teardown exceeded")
