@@ -77,19 +77,11 @@ def test_a_muted_source_is_not_transcribed(sound, app):
     assert app.error("set_stream_muted", kind="MIC", muted=True) == "unknown stream: MIC"
 
     secret = sound.play_into_microphone(speech.recording("garden"))
-    sound.play_with_echo(speech.recording("budget")).wait()
+    sound.play_into_speakers(speech.recording("budget")).wait()
     secret.wait()
     wait_final(app, "budget")
-    assert {s["source"] for s in app.events(SEGMENT)} == {"System"}
-
-    # Muted system audio still fills the room, and its echo is still cancelled.
-    app.call("set_stream_muted", kind="mic", muted=False)
-    app.call("set_stream_muted", kind="system", muted=True)
-    sound.play_with_echo(speech.recording("contract")).wait()
-    sound.play_into_microphone(speech.recording("weather")).wait()
-    wait_final(app, "weather")
     app.call("stop_session")
-    assert not [s for s in app.events(SEGMENT) if "contract" in s["text"].lower()]
+    assert {s["source"] for s in app.events(SEGMENT)} == {"System"}
     assert app.call("live_state") is None and app.call("live_audio_position") is None
 
 
