@@ -172,13 +172,26 @@ def test_each_failed_start_says_why(home, sound):
     assert app.call("list_input_devices") == []
 
 
-def test_the_exit_leaves_a_busy_engine_behind_cleanly(home, sound):
+def test_a_busy_engine_holds_up_neither_the_next_session_nor_the_exit(home, sound):
     home.install_whisper()
     home.deployment["clockSpeed"] = 100  # The stop waits 80 ms, which no window is done in.
     app = home.start()
+    app.call("set_language", language="en")
     app.call("start_session", options={})
-    sound.play_into_microphone(speech.recording("jfk"))
+    speaker = sound.play_into_microphone(speech.recording("jfk"))
     app.wait_event("speech://activity")
     wait_position(app, 1000)
+    app.call("stop_session")
+    speaker.kill()
+    assert home.files_containing("teardown exceeded")
+
+    # From here on only the system audio speaks, so a microphone segment comes from the first
+    # session's engine, which is still at its last words.
+    assert app.call("start_session", options={})["session"] == 2
+    begun = len(app.messages)
+    sound.play_into_speakers(speech.recording("budget")).wait()
+    wait_final(app, "budget")
     app.quit()
+    later = [m["payload"] for m in app.messages[begun:] if m.get("event") == SEGMENT]
+    assert {s["source"] for s in later} == {"System"}
     assert home.files_containing("teardown exceeded")

@@ -39,8 +39,8 @@ CoreResult<Source> start_system_audio(platform::SoundSystem& sound, const Clock&
 }  // namespace
 
 Result<OpenSources> open_sources(platform::SoundSystem& sound, const DeviceChoice& devices,
-                                 const std::stop_token& stop) {
-  const auto clock = system_clock();
+                                 const std::stop_token& stop,
+                                 const std::shared_ptr<const Clock>& clock) {
   OpenSources sources;
   if (devices.mic != kMicOffId) {
     Source mic = TRY(start_microphone_with_timeout(sound, devices.mic, *clock, stop));

@@ -15,8 +15,10 @@ struct OpenSources {
   std::optional<std::string> notice;     ///< Why the session has to do without system audio.
 };
 
-/// Waits a few seconds at most for each device, by the machine's own clock.
+/// Waits a few seconds at most for each device. Devices take real time, so the clock is the
+/// machine's own even where the rest of the program runs on a faster one.
 Result<OpenSources> open_sources(platform::SoundSystem& sound, const DeviceChoice& devices,
-                                 const std::stop_token& stop);
+                                 const std::stop_token& stop,
+                                 const std::shared_ptr<const Clock>& clock = system_clock());
 
 }  // namespace dorsk::session
