@@ -11,11 +11,18 @@ namespace {
 
 constexpr std::size_t kTrigramChars = 3;
 
-/// A NUL separates terms too: SQLite would take it for the end of the text.
+/// A NUL separates terms too: SQLite would take it for the end of the text. A term that comes
+/// again, in whatever case of its ASCII letters, finds nothing new, as both searches ignore that
+/// case; but every copy would be weighed for each segment again, and a snippet costs the square of
+/// their number, so a query of one word pasted many times would hold the library for minutes.
 std::vector<std::string> split_terms(std::string_view query) {
   const std::string text = replace_all(query, std::string_view("\0", 1), " ");
-  const auto terms = split_white_space(text);
-  return {terms.begin(), terms.end()};
+  std::vector<std::string> terms;
+  std::set<std::string, std::less<>> seen;
+  for (const std::string_view term : split_white_space(text)) {
+    if (seen.insert(to_ascii_lower(term)).second) terms.emplace_back(term);
+  }
+  return terms;
 }
 
 std::string match_expression(std::span<const std::string> terms) {
