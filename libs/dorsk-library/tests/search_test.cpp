@@ -77,6 +77,18 @@ TEST_F(SearchTest, AWordThatComesAgainCountsOnce) {
   }
 }
 
+TEST_F(SearchTest, AQueryMayHoldMoreWordsThanSqliteTakesConditions) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 1200; ++i) words.push_back(fmt::format("w{:03}", i));
+  const std::string all = join(words, " ");
+  save("all", {all + " ok"});
+  save("some", {"w001 w002 ok"});
+  for (const std::string& query : {all, all + " ok"}) {
+    EXPECT_EQ(ids(must(keyword_search(store, query, 50))), "all") << query.size();
+    EXPECT_EQ(ids(must(segment_search(store, query, 30))), "all") << query.size();
+  }
+}
+
 TEST_F(SearchTest, ANoteIsFoundOnceByItsBestSegment) {
   const std::string padding(200, 'x');
   save("a", {"ok, a budget " + padding, "the budget", "ok"});
