@@ -1,8 +1,11 @@
 // The body of a provider's answer, streamed or whole. The first byte chooses what was asked.
 
+#include <cmath>
+
 #include "dorsk/base/text.h"
 #include "dorsk/cloud/chat.h"
 #include "dorsk/cloud/file_engine.h"
+#include "dorsk/embed/embedders.h"
 #include "dorsk/testing/http_server.h"
 #include "fuzzing.h"
 
@@ -58,6 +61,24 @@ void transcribe(const Provider& provider, CloudProtocol protocol, const char* mo
   }
 }
 
+/// Each vector has the model's dimension and unit length, or is all zeros.
+void embed_texts(const Provider& provider) {
+  constexpr std::size_t kDimension = 3;
+  const auto embedder = embed::create_cloud_embedder({.model = "m", .dim = kDimension},
+                                                     provider.server.url(), kKey, provider.http);
+  const std::string texts[] = {"a", "b"};
+  const auto vectors = embedder->embed_passages(texts, {});
+  if (!vectors)
+    return require(is_valid_utf8(vectors.error().message) &&
+                   !contains(vectors.error().message, kKey));
+  for (const library::Embedding& vector : *vectors) {
+    require(vector.size() == kDimension);
+    float squares = 0;
+    for (const float element : vector) squares += element * element;
+    require(squares == 0 || std::abs(squares - 1) < 1e-3F || !std::isfinite(squares));
+  }
+}
+
 }  // namespace
 
 FUZZ(bytes) {
@@ -71,6 +92,7 @@ FUZZ(bytes) {
     case 'o': return transcribe(*provider, CloudProtocol::OpenAi, "whisper-1");
     case 'g': return transcribe(*provider, CloudProtocol::Gemini, "whisper-1");
     case 'c': return transcribe(*provider, CloudProtocol::Chat, "whisper-1");
+    case 'e': return embed_texts(*provider);
     default: return stream_chat(*provider);
   }
 }

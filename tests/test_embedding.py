@@ -1,6 +1,7 @@
 import asyncio
 import contextlib
 import sqlite3
+import subprocess
 
 import pytest
 from aiohttp import web
@@ -82,6 +83,16 @@ def install_local_model(home):
         link.symlink_to(file)
 
 
+@contextlib.contextmanager
+def immutable(path):
+    """Not even root can remove the file meanwhile."""
+    subprocess.run(["chattr", "+i", path], check=True)
+    try:
+        yield
+    finally:
+        subprocess.run(["chattr", "-i", path], check=True)
+
+
 def best_note(app, words):
     hits = app.call("search_library", query=words)
     return hits[0]["meeting_id"] if hits else None
@@ -121,6 +132,10 @@ def test_a_downloaded_model_finds_notes_by_meaning_also_after_a_restart(home, pu
     assert app.call("embedding_model") == "e5-small"
     wait_until(lambda: best_note(app, "illness medicine") == "doctor", "the backfill")
 
+    with immutable(home.data / "embed-models/e5-small/config.json"):
+        error = app.error("delete_embedding_model", id="e5-small")
+    assert error == "io: Operation not permitted"
+    assert app.call("embedding_model") == "e5-small" and best_note(app, "roses") == "garden"
     app.call("delete_embedding_model", id="e5-small")
     assert app.call("embedding_model") is None and best_note(app, "roses") is None
     assert not row(app, "e5-small")["ready"] and not (home.data / "embed-model").exists()

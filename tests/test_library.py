@@ -37,6 +37,8 @@ def test_a_transcribed_file_is_kept_and_found_after_a_restart(home):
     assert app.call("search_mode") == "hybrid"
     [hit] = app.call("search_library", query="WINDY cold")
     assert hit["meeting_id"] == "n" and hit["score"] < 0
+    pasted = app.call("search_library", query="windy Windy " * 25_000)
+    assert pasted == app.call("search_library", query="windy") and pasted[0]["meeting_id"] == "n"
     [hit] = app.call("search_library_segments", query="windy", limit=0)
     assert "«windy»" in hit["snippet"] and "windy" in segments[hit["idx"]]["text"]
     app.call("set_search_mode", mode="semantic")

@@ -1,6 +1,8 @@
 """A real embedding model, real tokenizers, and what the reference libraries make of them."""
 
 import json
+import random
+import re
 from pathlib import Path
 
 from assets.cache import cached, hub_file
@@ -47,6 +49,60 @@ TEXTS = [
     "a" * 99 + " " + "b" * 101 + " " + "预算" * 90,
     "One more sentence about the quarterly numbers. " * 90,
 ]
+
+# Pieces of the texts that `mixed_texts` strings together: scripts, blanks, controls, marks and the
+# markers of special tokens and subwords. None repeats one letter at length: such a run can be cut
+# into tokens whose scores are exactly equal in more than one way, and the reference then chooses by
+# an order of its own.
+PIECES = [
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    "0123456789",
+    "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~",
+    " \t\n\r\u00a0\u3000\u2009\u2028\u0085\u200b\ufeff",
+    "абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЁЖ",
+    "我们明天开会讨论预算中文字符ｶﾞｷﾞＡＢＣ１２３カタカナひらがな",
+    "한국어\u1112\u1161\u11abภาษาไทยน้ำहिन्दीक़िलाالعَرَبِيَّة",
+    "👍🏽👨\u200d👩\u200d👧🇩🇪❤️1️⃣☃𝄞\U000e0041",
+    "\u0301\u0323\u0307\u0308éèêëÅİıßẞǅﬁ½²™ªÆŒœøæΟΔΥΣΣΕΥΣαβγ",
+    "\x00\x07\x1b\x7f\xad\ue000\ufffd",
+]
+MARKERS = [
+    "[CLS]",
+    "[SEP]",
+    "[UNK]",
+    "[MASK]",
+    "<s>",
+    "</s>",
+    "<unk>",
+    "<mask>",
+    "<|endoftext|>",
+    "[cls]",
+    "<|end",
+    "▁",
+    "##",
+    "Ġ",
+    "'s",
+    "'ll",
+    "  ",
+    "\r\n",
+]
+MIXED_MAX_LENGTH = 64
+
+
+def mixed_texts(count: int) -> list[str]:
+    chance = random.Random(5)
+
+    def text() -> str:
+        parts = []
+        for _ in range(chance.randint(0, 40)):
+            pool = chance.choice(PIECES)
+            if chance.random() < 0.15:
+                parts.append(chance.choice(MARKERS))
+            else:
+                parts.append("".join(chance.choice(pool) for _ in range(chance.randint(1, 6))))
+        return re.sub(r"(.)\1\1+", r"\1\1", "".join(parts))
+
+    return [text() for _ in range(count)]
 
 
 def model_files() -> dict[str, Path]:
@@ -103,11 +159,11 @@ VARIANTS = {
 }
 
 
-def encodings(tokenizer: Path, texts: list[str]) -> list[dict]:
+def encodings(tokenizer: Path, texts: list[str], max_length: int = MAX_LENGTH) -> list[dict]:
     from tokenizers import Tokenizer, Truncation
 
     reference = Tokenizer.from_file(str(tokenizer)).compile()
-    results = (reference.encode(t, padding=None, truncation=Truncation(MAX_LENGTH)) for t in texts)
+    results = (reference.encode(t, padding=None, truncation=Truncation(max_length)) for t in texts)
     return [{"ids": list(e.ids), "type_ids": list(e.type_ids)} for e in results]
 
 
@@ -164,17 +220,24 @@ def write_probe_decoder(target: Path) -> None:
 
 def write_references(folder: Path) -> None:
     folder.mkdir(exist_ok=True)
-    tokenizers = {}
+    tokenizers, mixed = {}, {}
+    texts = mixed_texts(500)
     for kind in TOKENIZERS:
         (folder / f"{kind}.json").write_bytes(tokenizer_file(kind).read_bytes())
         write_variant(kind, folder / f"{kind}-variant.json")
         for name in (kind, f"{kind}-variant"):
             tokenizers[name] = encodings(folder / f"{name}.json", TEXTS)
-    expected = {"texts": TEXTS, "encodings": tokenizers, "passage_vectors": passage_vectors()}
+            mixed[name] = encodings(folder / f"{name}.json", texts, MIXED_MAX_LENGTH)
+    expected = {
+        "texts": TEXTS,
+        "encodings": tokenizers,
+        "mixed": {"texts": texts, "max_length": MIXED_MAX_LENGTH, "encodings": mixed},
+        "passage_vectors": passage_vectors(),
+    }
     (folder / "expected.json").write_text(json.dumps(expected))
     write_probe_decoder(folder / "probe-decoder.onnx")
 
 
 def prepare() -> None:
     model_files()
-    cached("embedding/references-1", write_references)
+    cached("embedding/references-2", write_references)

@@ -7,7 +7,7 @@ namespace dorsk::embed {
 
 /// A file that scripts/assets/embedding.py has made with the reference libraries.
 inline Path reference_file(std::string_view name) {
-  return testing::asset("embedding/references-1") / name;
+  return testing::asset("embedding/references-2") / name;
 }
 
 inline Json reference_json(std::string_view name) {

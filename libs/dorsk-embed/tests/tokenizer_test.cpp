@@ -8,21 +8,33 @@ namespace {
 using testing::error_of;
 using testing::must;
 
-class RealTokenizer : public ::testing::TestWithParam<std::string> {};
+class RealTokenizer : public ::testing::TestWithParam<std::string> {
+ protected:
+  /// Every text of a table of the reference, cut to `max_length` tokens.
+  void expect_reference_tokens(const Json& texts, const Json& encodings, std::size_t max_length) {
+    ASSERT_FALSE(texts.items().empty());
+    std::size_t row = 0;
+    for (const Json& text : texts.items()) {
+      const Encoding encoding = must(tokenizer.encode(*text.as_string(), max_length));
+      EXPECT_EQ(Json::object({{"ids", encoding.ids}, {"type_ids", encoding.type_ids}}),
+                encodings[GetParam()][row++])
+          << text.dump();
+    }
+  }
 
-TEST_P(RealTokenizer, GivesTheTokensOfTheReferenceImplementation) {
   const Json expected = reference_json("expected.json");
   const Tokenizer tokenizer = must(Tokenizer::from_json(reference_json(GetParam() + ".json")));
-  ASSERT_FALSE(expected["texts"].items().empty());
-  std::size_t row = 0;
-  for (const Json& text : expected["texts"].items()) {
-    const Encoding encoding = must(tokenizer.encode(*text.as_string(), 512));
-    EXPECT_EQ(Json::object({{"ids", encoding.ids}, {"type_ids", encoding.type_ids}}),
-              expected["encodings"][GetParam()][row++])
-        << text.dump();
-  }
+};
+
+TEST_P(RealTokenizer, GivesTheTokensOfTheReferenceImplementation) {
+  expect_reference_tokens(expected["texts"], expected["encodings"], 512);
   EXPECT_EQ(must(tokenizer.encode("a\xFF z\xD0", 512)).ids,
             must(tokenizer.encode("a\uFFFD z\uFFFD", 512)).ids);
+}
+
+TEST_P(RealTokenizer, AgreesWithTheReferenceOnRandomMixtures) {
+  const Json& mixed = expected["mixed"];
+  expect_reference_tokens(mixed["texts"], mixed["encodings"], mixed["max_length"].as_u64().value());
 }
 
 INSTANTIATE_TEST_SUITE_P(, RealTokenizer,

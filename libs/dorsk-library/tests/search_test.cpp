@@ -53,6 +53,42 @@ TEST_F(SearchTest, QueriesAreTakenLiterally) {
   }
 }
 
+TEST_F(SearchTest, AWordThatComesAgainCountsOnce) {
+  save("a", {"the plan is ok"});
+  save("b", {"a plan, a second plan, ok"});
+  const auto repeated = [](std::string_view word, std::size_t times) {
+    std::string query;
+    for (std::size_t i = 0; i < times; ++i) query.append(word).append(i % 2 ? " " : "\t");
+    return query;
+  };
+  const auto found = [&](std::string_view query) {
+    std::vector<std::string> hits;
+    for (const SearchHit& hit : must(keyword_search(store, query, 50))) {
+      hits.push_back(fmt::format("{} {} {}", hit.meeting_id, hit.snippet, hit.score));
+    }
+    return hits;
+  };
+  for (const auto& [word, shouted] : {std::pair("plan", "PLAN"), std::pair("ok", "Ok")}) {
+    const auto once = found(word);
+    ASSERT_EQ(once.size(), 2) << word;
+    EXPECT_EQ(found(fmt::format("{} {} {}", word, shouted, word)), once) << word;
+    EXPECT_EQ(found(repeated(word, 50'000)), once) << word;
+    EXPECT_EQ(must(segment_search(store, repeated(word, 50'000), 30)).size(), 2) << word;
+  }
+}
+
+TEST_F(SearchTest, AQueryMayHoldMoreWordsThanSqliteTakesConditions) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 1200; ++i) words.push_back(fmt::format("w{:03}", i));
+  const std::string all = join(words, " ");
+  save("all", {all + " ok"});
+  save("some", {"w001 w002 ok"});
+  for (const std::string& query : {all, all + " ok"}) {
+    EXPECT_EQ(ids(must(keyword_search(store, query, 50))), "all") << query.size();
+    EXPECT_EQ(ids(must(segment_search(store, query, 30))), "all") << query.size();
+  }
+}
+
 TEST_F(SearchTest, ANoteIsFoundOnceByItsBestSegment) {
   const std::string padding(200, 'x');
   save("a", {"ok, a budget " + padding, "the budget", "ok"});

@@ -11,11 +11,18 @@ namespace {
 
 constexpr std::size_t kTrigramChars = 3;
 
-/// A NUL separates terms too: SQLite would take it for the end of the text.
+/// A NUL separates terms too: SQLite would take it for the end of the text. A term that comes
+/// again, in whatever case of its ASCII letters, finds nothing new, as both searches ignore that
+/// case; but every copy would be weighed for each segment again, and a snippet costs the square of
+/// their number, so a query of one word pasted many times would hold the library for minutes.
 std::vector<std::string> split_terms(std::string_view query) {
   const std::string text = replace_all(query, std::string_view("\0", 1), " ");
-  const auto terms = split_white_space(text);
-  return {terms.begin(), terms.end()};
+  std::vector<std::string> terms;
+  std::set<std::string, std::less<>> seen;
+  for (const std::string_view term : split_white_space(text)) {
+    if (seen.insert(to_ascii_lower(term)).second) terms.emplace_back(term);
+  }
+  return terms;
 }
 
 std::string match_expression(std::span<const std::string> terms) {
@@ -45,15 +52,21 @@ LibraryResult<sqlite::Statement> query_index(sqlite::Connection& db, std::string
       expression);
 }
 
+/// That the text contains each of `count` terms, as a tree of halves: SQLite refuses a chain of
+/// more than a thousand conditions.
+std::string contains_all(std::size_t count) {
+  if (count == 1) return R"(s.text LIKE ? ESCAPE '\')";
+  return fmt::format("({}) AND ({})", contains_all(count / 2), contains_all(count - count / 2));
+}
+
 /// The indexes are in the order wanted, so the scan ends when the caller has read enough.
 LibraryResult<sqlite::Statement> scan_segments(sqlite::Connection& db,
                                                std::span<const std::string> terms) {
-  const std::vector<std::string_view> conditions(terms.size(), R"(s.text LIKE ? ESCAPE '\')");
   auto statement =
       TRY(db.prepare(fmt::format("SELECT s.id, s.meeting_id, 0 FROM meeting m "
                                  "CROSS JOIN segment s ON s.meeting_id = m.id "
                                  "WHERE {} ORDER BY m.started_at_ms DESC, s.idx",
-                                 join(conditions, " AND "))));
+                                 contains_all(terms.size()))));
   for (const std::string& term : terms) {
     TRY(statement.bind_next('%' + escape_like_pattern(term) + '%'));
   }
