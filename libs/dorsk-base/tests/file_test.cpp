@@ -87,11 +87,10 @@ TEST(Log, WritesTheApplicationsRecordsAndPanics) {
   EXPECT_EQ(error_of(catch_panic([] { panic("broken"); })), "task panicked: broken");
   install_logger(nullptr);
 
-  EXPECT_THAT(
-      must(read_file(dir / "tallowick.log")),
-      ::testing::MatchesRegex(
-          "\\[[-0-9]{10} [:0-9]{8}]\\[WARN]\\[app_lib::sync] kept 1\n"
-          "\\[.{19}]\\[ERROR]\\[app_lib::logging] panic at .*file_test.cpp:[0-9]+: broken\n"));
+  EXPECT_THAT(must(read_file(dir / "tallowick.log")),
+              ::testing::MatchesRegex("\\[[-0-9]{10} [:0-9]{8}]\\[WARN]\\[app_lib::sync] kept 1\n"
+                                      "\\[.{19}]\\[ERROR]\\[app_lib::logging] panic at "
+                                      ".*file_test.cpp:[0-9]+:[0-9]+: broken\n"));
 }
 
 TEST(LogDeathTest, APanicInsideTheLoggerDoesNotDeadlock) {
