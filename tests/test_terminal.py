@@ -44,8 +44,8 @@ def test_formats_and_destinations(home):
 @pytest.mark.parametrize(
     "arguments, error",
     [
-        (["notes.txt"], "audio: probe notes.txt: "),
-        (["empty.wav"], "audio: probe empty.wav: "),
+        (["notes.txt"], "audio: probe notes.txt: not a supported audio or video file"),
+        (["empty.wav"], "audio: probe empty.wav: the file is empty"),
         (["missing.wav"], "open missing.wav: No such file or directory"),
         (["."], "open .: Is a directory"),
         (["speech.wav", "--format=pdf"], "unknown format: pdf"),

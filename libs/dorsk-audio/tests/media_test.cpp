@@ -125,6 +125,12 @@ TEST_F(Media, NothingButTheNamedLocalFileIsRead) {
               StartsWith("open "));
 }
 
+TEST_F(Media, AFileNameThatIsNotTextIsCalledMedia) {
+  const Path latin1 = dir / "caf\xE9.wav";
+  std::filesystem::copy_file(encode("a.wav", ""), latin1);
+  EXPECT_EQ(must(decode_speech_recording(latin1)).media.info.name, "media");
+}
+
 TEST_F(Media, AFileWithoutSoundSaysSo) {
   const Path film = encode("film.mp4", "-f lavfi -i color=s=32x32:d=1 -map 1 -c:v mpeg4");
   EXPECT_EQ(error_of(decode_speech_recording(film)).message, "no decodable audio track");

@@ -21,7 +21,8 @@ struct Archive {
 
 /// A name of no known form keeps the empty stamp and so counts as the oldest.
 Archive parse_archive_name(const Path& path, std::string_view middle) {
-  if (middle.size() <= kStampSize) return {std::string(middle), 1, path};
+  const auto cuts_a_character = [&] { return (middle[kStampSize] & 0xC0) == 0x80; };
+  if (middle.size() <= kStampSize || cuts_a_character()) return {std::string(middle), 1, path};
   const auto index = parse_u64(middle.substr(kStampSize + 1));
   if (middle[kStampSize] != '-' || !index) return {.path = path};
   return {std::string(middle.substr(0, kStampSize)), *index, path};

@@ -39,7 +39,7 @@ std::string log_panic(SourceLocation caught_at) {
   } catch (...) {
     message = "<panic payload was not text>";
   }
-  kLog.error("panic at {}:{}: {}", where.file, where.line, message);
+  kLog.error("panic at {}:{}:{}: {}", where.file, where.line, where.column, message);
   return message;
 }
 

@@ -64,6 +64,21 @@ TEST(FileLogger, ArchivesBeforeTheLimitAndKeepsTheNewest) {
   EXPECT_EQ(must(read_file(dir / "tallowick.log")), "020\n021\n");
 }
 
+TEST(FileLogger, AnArchiveOfAnotherNameSortsByItsWholeName) {
+  const testing::TempDir dir;
+  const std::string odd = "tallowick_" + std::string(18, 'x') + "\u00e9.log";
+  for (const std::string& name :
+       {odd, std::string("tallowick_0-bad.log"), std::string("tallowick_1999.log")}) {
+    must(write_file(dir / name, ""));
+  }
+  FileLogger logger({.dir = dir.path(), .max_bytes = 1, .keep = 2});
+  logger.write_log_record("full\n");
+  logger.write_log_record("again\n");
+
+  EXPECT_THAT(names_in(dir.path()), ::testing::Contains(odd));
+  EXPECT_THAT(names_in(dir.path()), ::testing::Not(::testing::Contains("tallowick_0-bad.log")));
+}
+
 TEST(Log, WritesTheApplicationsRecordsAndPanics) {
   const testing::TempDir dir;
   install_logger(std::make_shared<FileLogger>(FileLogger::Config{dir.path()}));
@@ -72,11 +87,10 @@ TEST(Log, WritesTheApplicationsRecordsAndPanics) {
   EXPECT_EQ(error_of(catch_panic([] { panic("broken"); })), "task panicked: broken");
   install_logger(nullptr);
 
-  EXPECT_THAT(
-      must(read_file(dir / "tallowick.log")),
-      ::testing::MatchesRegex(
-          "\\[[-0-9]{10} [:0-9]{8}]\\[WARN]\\[app_lib::sync] kept 1\n"
-          "\\[.{19}]\\[ERROR]\\[app_lib::logging] panic at .*file_test.cpp:[0-9]+: broken\n"));
+  EXPECT_THAT(must(read_file(dir / "tallowick.log")),
+              ::testing::MatchesRegex("\\[[-0-9]{10} [:0-9]{8}]\\[WARN]\\[app_lib::sync] kept 1\n"
+                                      "\\[.{19}]\\[ERROR]\\[app_lib::logging] panic at "
+                                      ".*file_test.cpp:[0-9]+:[0-9]+: broken\n"));
 }
 
 TEST(LogDeathTest, APanicInsideTheLoggerDoesNotDeadlock) {

@@ -6,6 +6,7 @@
 
 #include "dorsk/base/panic.h"
 #include "dorsk/base/text.h"
+#include "model_layout.h"
 
 namespace dorsk::whisper_cpp {
 namespace {
@@ -55,14 +56,11 @@ CoreResult<Context> load_model(const Path& path) {
   whisper_context_params params = whisper_context_default_params();
   params.use_gpu = true;
   params.flash_attn = true;
+  TRY(check_model_layout(path));
   ModelReader reader(path);
   whisper_model_loader loader = reader.loader();
-  // A header with half its dimensions missing makes the library divide by zero.
-  constexpr std::uint64_t kHeaderSize = 12 * sizeof(std::int32_t);
   Context context;
-  if (size_of_file(path).value_or(0) >= kHeaderSize) {
-    (void)catch_panic([&] { context.reset(whisper_init_with_params(&loader, params)); });
-  }
+  (void)catch_panic([&] { context.reset(whisper_init_with_params(&loader, params)); });
   if (!context || !reader.ended_after_a_tensor()) {
     return engine_failure("whisper.cpp: failed to load model {}", path.string());
   }

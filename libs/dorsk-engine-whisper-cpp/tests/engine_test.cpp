@@ -1,5 +1,7 @@
 #include "dorsk/whisper_cpp/engine.h"
 
+#include <cstring>
+
 #include "dorsk/testing/assets.h"
 #include "dorsk/testing/testing.h"
 
@@ -51,6 +53,50 @@ TEST(WhisperCpp, AFileHasTimedWordsAndCanBeCancelled) {
 
   options.cancelled = [] { return true; };
   EXPECT_FALSE(engine->transcribe_long(speech, kSpeechRate, options));
+}
+
+std::int32_t field_at(const std::string& model, std::size_t at) {
+  std::int32_t value = 0;
+  std::memcpy(&value, &model.at(at), sizeof value);
+  return value;
+}
+
+/// Where the vocabulary and the first tensor start: after the header and the mel filters.
+std::pair<std::size_t, std::size_t> sections_of(const std::string& model) {
+  constexpr std::size_t kHeaderSize = 48;
+  const std::size_t vocabulary =
+      kHeaderSize + 8 + std::size_t(field_at(model, kHeaderSize)) * field_at(model, 52) * 4;
+  std::size_t tensor = vocabulary + 4;
+  for (int i = 0; i < field_at(model, vocabulary); ++i) tensor += 4 + field_at(model, tensor);
+  return {vocabulary, tensor};
+}
+
+TEST(WhisperCpp, ADamagedModelIsRefusedAndTheProcessLives) {
+  const testing::TempDir dir;
+  const std::string model = must(read_file(tiny("").model));
+  const auto [vocabulary, tensor] = sections_of(model);
+  const struct {
+    std::size_t at;
+    std::int32_t value;
+  } damages[] = {
+      {16, 0},                      // no attention heads
+      {20, 1 << 20},                // encoder layers beyond any memory
+      {36, 9 << 16},                // decoder layers likewise
+      {44, 5},                      // a weight type that the library does not know
+      {vocabulary + 4, INT32_MAX},  // a token longer than the file
+      {tensor, 5},                  // more dimensions than the loader has room for
+      {tensor + 4, -1},             // a name of negative length
+      {tensor + 8, 4},              // a type that no longer exists
+      {tensor + 8, 545},            // nor ever did
+  };
+  for (const auto& damage : damages) {
+    std::string damaged = model;
+    std::memcpy(&damaged[damage.at], &damage.value, sizeof damage.value);
+    must(write_file(dir / "damaged.bin", damaged));
+    EXPECT_THAT(error_of(create_engine({dir / "damaged.bin"})).message,
+                HasSubstr("failed to load model"))
+        << damage.at;
+  }
 }
 
 TEST(WhisperCpp, RefusesWhatItCannotUse) {

@@ -45,14 +45,12 @@ class Download : public ::testing::Test {
   Path part = dir / "f.part";
   std::shared_ptr<testing::ManualClock> clock =
       std::make_shared<testing::ManualClock>(testing::ManualClock::Sleep::Advances);
+  std::shared_ptr<SharedDownloadSettings> settings = std::make_shared<SharedDownloadSettings>(
+      DownloadSettings{.mirror_url = server.url("/mirror"), .proxy_mode = ProxyMode::Direct});
   ModelStore store{
       dir / "models",
       {{.id = "m", .files = {{"a", server.url("/a"), "", 3}, {"b", server.url("/b"), "", 5}}}},
-      std::make_shared<HubDownloader>(
-          server.url("/hub"),
-          std::make_shared<SharedDownloadSettings>(DownloadSettings{
-              .mirror_url = server.url("/mirror"), .proxy_mode = ProxyMode::Direct}),
-          net::HttpClient(), clock)};
+      std::make_shared<HubDownloader>(server.url("/hub"), settings, net::HttpClient(), clock)};
 };
 
 TEST_F(Download, GivesUpAfterThreeRoundsAndNamesTheLast) {
@@ -69,6 +67,14 @@ TEST_F(Download, StartsWithTheRouteThatWorkedLast) {
   script({HttpServer::reply(403), ok, ok, ok});
   for (const char* target : {"/hub/f", "/elsewhere/g", "/hub/h"}) must(download(target));
   EXPECT_THAT(targets(), ElementsAre("/hub/f", "/mirror/f", "/elsewhere/g", "/mirror/h"));
+}
+
+TEST_F(Download, TheOfficialSourceNeverTriesTheMirror) {
+  settings->replace({.mirror_url = server.url("/mirror"),
+                     .source = DownloadSource::Official,
+                     .proxy_mode = ProxyMode::Direct});
+  EXPECT_FALSE(download());
+  EXPECT_THAT(targets(), ElementsAre("/hub/f", "/hub/f", "/hub/f"));
 }
 
 TEST_F(Download, MakesTheRightFileOfWhatIsAlreadyThere) {

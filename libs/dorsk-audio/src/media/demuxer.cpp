@@ -35,6 +35,7 @@ CoreResult<> Demuxer::probe(const Path& path) {
   format_.reset(format);  // Null after a failure.
   if (status >= 0) return {};
   const std::string reason = read_error_                 ? read_error_.message()
+                             : bytes_.size() == 0        ? "the file is empty"
                              : status == AVERROR(EINVAL) ? "not a supported audio or video file"
                                                          : av_error_text(status);
   return audio_failure("probe {}: {}", path.string(), reason);

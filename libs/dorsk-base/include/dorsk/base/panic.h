@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -12,10 +13,11 @@ namespace dorsk {
 /// A place in the source; as a default argument, `SourceLocation::current()` is the caller's.
 struct SourceLocation {
   const char* file;
-  int line;
+  unsigned line;
+  unsigned column;
 
-  static SourceLocation current(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-    return {file, line};
+  static SourceLocation current(std::source_location where = std::source_location::current()) {
+    return {where.file_name(), where.line(), where.column()};
   }
 };
 
