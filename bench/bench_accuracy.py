@@ -18,6 +18,7 @@ from support.sound import SoundServer
 MODEL = "base"
 # Greedy search with non-speech tokens suppressed: the program's own settings.
 CLI_SETTINGS = ["-t", "2", "-l", "en", "-bs", "1", "-sns", "-nt"]
+LONGER_PAUSE = 0.8  # Seconds; the detector's own default is 0.4.
 
 
 def run(context):
@@ -47,6 +48,11 @@ def run(context):
     live = rate(live_reading(context.scratch / "live", list(wavs.values())))
     yield Figure("  the live road", live, "%")
     yield Figure("  the live road, points above whisper-cli", live - cli, "pt", at_most=4)
+    # A longer pause before a chunk is closed gives the model whole sentences, a little later.
+    slower = {"DORSK_VAD_MIN_SILENCE_SECS": str(LONGER_PAUSE)}
+    patient = rate(live_reading(context.scratch / "patient", list(wavs.values()), slower))
+    yield Figure(f"  the live road, closing at {LONGER_PAUSE} s of silence", patient, "%")
+    yield Figure("  the same, points above whisper-cli", patient - cli, "pt", at_most=4)
 
 
 def whisper_cli(home, wav) -> str:
@@ -61,12 +67,13 @@ def transcribe(home, wav) -> str:
     return re.sub(r"^Speaker \d+: ", "", done.stdout, flags=re.MULTILINE)
 
 
-def live_reading(root, wavs) -> str:
+def live_reading(root, wavs, env=None) -> str:
     """The recordings played one after another into the system sink, two seconds apart."""
     root.mkdir()
     pause = bytes(2 * speech.RATE)
     pieces = [speech.read_pcm(wav) for wav in wavs]
     with Home(root) as home, SoundServer(home) as sound:
+        home.env |= env or {}
         home.install_whisper(MODEL)
         app = home.start()
         app.call("set_language", language="en")
