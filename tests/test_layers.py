@@ -3,6 +3,9 @@
 From the top: src/hosts, src/app, src/commands, the features (the other folders of src/), the
 libraries of libs/, and last libs/dorsk-base. A folder includes only folders below it, or beside it
 when there is no cycle. A component's own tests/ may use more (dorsk-testing), so they are left out.
+
+A third-party header belongs to the one component that wraps it, and never to a library's public
+headers: fmt and tl::expected are vocabulary, and GoogleTest is what the tests are written in.
 """
 
 import graphlib
@@ -15,6 +18,16 @@ ROOT = Path(__file__).parents[1]
 TOP = ["src/hosts", "src/app", "src/commands"]
 BASE = "libs/dorsk-base"
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(["<])([^">]+)[">]', re.MULTILINE)
+VOCABULARY = {"fmt", "tl", "gtest", "gmock"}
+SYSTEM_FOLDERS = {"arpa", "linux", "net", "netinet", "sys"}
+POSIX = {
+    f"{name}.h"
+    for name in """aio assert complex cpio ctype dirent dlfcn errno fcntl fenv float fmtmsg fnmatch
+    ftw glob grp iconv inttypes iso646 langinfo libgen limits locale math monetary mqueue ndbm netdb
+    nl_types poll pthread pwd regex sched search semaphore setjmp signal spawn stdarg stdbool stddef
+    stdint stdio stdlib string strings syslog tar termios tgmath time ulimit unistd utime utmpx
+    wchar wctype wordexp""".split()
+}
 
 
 def rank(component: str) -> int:
@@ -45,6 +58,17 @@ def owners(found: dict[str, Path]) -> dict[str, str]:
     return owner
 
 
+def third_party(path: str) -> str | None:
+    """The library that an include in angle brackets comes from: its folder, or the header's name.
+    None for the C++ and POSIX headers, and for the vocabulary."""
+    first = path.split("/")[0]
+    if "." not in path and "/" not in path:
+        return None
+    if first in SYSTEM_FOLDERS | VOCABULARY or path in POSIX:
+        return None
+    return first
+
+
 def violations(root: Path) -> list[str]:
     found = components(root)
     owner = owners(found)
@@ -54,23 +78,33 @@ def violations(root: Path) -> list[str]:
         if name.startswith("libs/") and not any(folder.glob("include/dorsk/*"))
     ]
     uses: dict[str, set[str]] = {name: set() for name in found}
+    wrappers: dict[str, set[str]] = {}
     for name, folder in found.items():
         for source in sorted(folder.rglob("*")):
             if source.suffix not in (".h", ".cpp") or "tests" in source.relative_to(folder).parts:
                 continue
+            public = "include" in source.relative_to(folder).parts
             for quote, path in INCLUDE.findall(source.read_text()):
-                if "/" not in path:
-                    continue
                 first = path.split("/")[0]
                 key = "/".join(path.split("/")[:2]) if first == "dorsk" else first
                 if any((place / first).is_dir() for place in (source.parent, folder / "src")):
                     continue  # A private folder of its own.
+                if quote == "<" and key not in owner and (library := third_party(path)):
+                    wrappers.setdefault(library, set()).add(name)
+                    if public and name.startswith("libs/"):
+                        where = source.relative_to(root)
+                        problems.append(f"{where} includes {path} in a public header")
+                if "/" not in path:
+                    continue
                 if key in owner:
                     if owner[key] != name:
                         uses[name].add(owner[key])
                 elif quote == '"':
                     problems.append(f"{source.relative_to(root)} includes {path}, of no folder")
 
+    for library, users in sorted(wrappers.items()):
+        if len(users) > 1:
+            problems.append(f"{library} is included by {', '.join(sorted(users))}: wrap it in one")
     for name, used in uses.items():
         for other in sorted(used):
             if rank(other) < rank(name) or (name == BASE and other != BASE):
@@ -129,6 +163,30 @@ def tree(root: Path, files: dict[str, str]) -> Path:
         ({"libs/dorsk-base/src/a.cpp": '#include "dorsk/net/http.h"\n'}, "dorsk-base includes"),
         ({"src/notes/notes.cpp": '#include "widgets/w.h"\n'}, "widgets/w.h, of no folder"),
         ({"libs/dorsk-ui/src/ui.cpp": ""}, "libs/dorsk-ui has no headers"),
+        (
+            {
+                "src/notes/notes.cpp": "#include <vector>\n#include <sys/stat.h>\n#include <unistd.h>\n"
+                "#include <fmt/format.h>\n",
+                "libs/dorsk-net/include/dorsk/net/http.h": "#include <tl/expected.hpp>\n",
+                "libs/dorsk-base/tests/result_test.cpp": "#include <curl/curl.h>\n",
+            },
+            None,
+        ),
+        (
+            {"libs/dorsk-base/src/text.cpp": "#include <curl/curl.h>\n"},
+            "curl is included by libs/dorsk-base, libs/dorsk-net",
+        ),
+        (
+            {
+                "src/sync/sync.cpp": "#include <sqlite3.h>\n",
+                "src/notes/notes.cpp": "#include <sqlite3.h>\n",
+            },
+            "sqlite3.h is included by src/notes, src/sync",
+        ),
+        (
+            {"libs/dorsk-net/include/dorsk/net/http.h": "#include <curl/curl.h>\n"},
+            "libs/dorsk-net/include/dorsk/net/http.h includes curl/curl.h in a public header",
+        ),
     ],
 )
 def test_the_check_sees_each_kind_of_fault(tmp_path, files, problem):

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+
+#include "dorsk/base/panic.h"
+#include "dorsk/base/scope.h"
 
 namespace dorsk {
 namespace {
@@ -40,6 +44,18 @@ DecodedChar decode_last_char(std::string_view text) {
   }
   const DecodedChar c = decode_char(text.substr(text.size() - size));
   return c.size == size ? c : DecodedChar{kReplacement, 1, false};
+}
+
+std::string to_normal_form(std::string_view text, utf8proc_option_t form) {
+  utf8proc_uint8_t* mapped = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), std::ssize(text),
+                   &mapped, static_cast<utf8proc_option_t>(form | UTF8PROC_STABLE));
+  const CHandle<utf8proc_uint8_t, std::free> owned(mapped);
+  // The library refuses invalid bytes outright; they read as U+FFFD here as everywhere else.
+  if (length == UTF8PROC_ERROR_INVALIDUTF8) return to_normal_form(to_valid_utf8(text), form);
+  if (length < 0) panic(utf8proc_errmsg(length));
+  return {mapped, mapped + length};
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -130,6 +146,12 @@ std::string_view last_chars(std::string_view text, std::size_t count) {
   return text.substr(start);
 }
 
+std::string_view take_char(std::string_view& text) {
+  const std::string_view first = text.substr(0, decode_char(text).size);
+  text.remove_prefix(first.size());
+  return first;
+}
+
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
@@ -137,8 +159,32 @@ bool is_white_space(char32_t c) {
 }
 
 bool is_alphanumeric(char32_t c) {
-  const char kind = utf8proc_category_string(static_cast<utf8proc_int32_t>(c))[0];
+  const char kind = general_category(c)[0];
   return kind == 'L' || kind == 'N';
+}
+
+std::string_view general_category(char32_t c) {
+  return utf8proc_category_string(static_cast<utf8proc_int32_t>(c));
+}
+
+std::string to_nfc(std::string_view text) { return to_normal_form(text, UTF8PROC_COMPOSE); }
+std::string to_nfd(std::string_view text) { return to_normal_form(text, UTF8PROC_DECOMPOSE); }
+
+std::vector<std::string_view> split_graphemes(std::string_view text) {
+  std::vector<std::string_view> graphemes;
+  utf8proc_int32_t previous = 0;
+  utf8proc_int32_t state = 0;
+  while (!text.empty()) {
+    const auto current = static_cast<utf8proc_int32_t>(decode_char(text).value);
+    const std::string_view bytes = take_char(text);
+    if (graphemes.empty() || utf8proc_grapheme_break_stateful(previous, current, &state)) {
+      graphemes.push_back(bytes);
+    } else {
+      graphemes.back() = {graphemes.back().begin(), bytes.end()};
+    }
+    previous = current;
+  }
+  return graphemes;
 }
 
 std::string_view trim_start(std::string_view text) {

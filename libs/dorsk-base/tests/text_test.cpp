@@ -25,6 +25,22 @@ TEST(Text, TellsInvalidBytesFromAnUnfinishedCharacter) {
   for (const char* bytes : {"", "я", "\xB8", "\xFF"}) EXPECT_FALSE(ends_inside_char(bytes));
 }
 
+TEST(Text, FollowsUnicodesTables) {
+  EXPECT_EQ(to_nfd("é\u00C5"), "e\u0301A\u030A");
+  EXPECT_EQ(to_nfc("e\u0301\u1100\u1161"), "é\uAC00");
+  EXPECT_EQ(to_nfd("\xFFé"), "\uFFFDe\u0301");
+  for (const auto& [c, category] : {std::pair{U'a', "Ll"},
+                                    {U'\u0301', "Mn"},
+                                    {U'¿', "Po"},
+                                    {U'\u200B', "Cf"},
+                                    {U'\uE000', "Co"},
+                                    {char32_t{0x110000}, "Cn"}})
+    EXPECT_EQ(general_category(c), category) << static_cast<std::uint32_t>(c);
+  // Regional indicators pair up, so the break between two flags depends on what came before.
+  EXPECT_THAT(split_graphemes("e\u0301🇩🇪🇫🇷\r\n👩\u200D👧x"),
+              ::testing::ElementsAre("e\u0301", "🇩🇪", "🇫🇷", "\r\n", "👩\u200D👧", "x"));
+}
+
 TEST(Numbers, ParseWholeTextsOnly) {
   EXPECT_EQ(parse_u64("+8"), 8);
   for (const char* text : {"", "+", "-1", " 1", "1x", "18446744073709551616"}) {

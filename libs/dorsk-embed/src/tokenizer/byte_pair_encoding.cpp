@@ -2,7 +2,6 @@
 
 #include "dorsk/base/text.h"
 #include "tokenizer/subword_model.h"
-#include "tokenizer/unicode.h"
 
 namespace dorsk::embed {
 namespace {

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dorsk/base/text.h"
-#include "tokenizer/unicode.h"
 
 namespace dorsk::embed {
 namespace {

@@ -7,14 +7,13 @@
 #include "tokenizer/chars_map.h"
 #include "tokenizer/options.h"
 #include "tokenizer/pattern.h"
-#include "tokenizer/unicode.h"
 
 namespace dorsk::embed {
 namespace {
 
 bool is_unprintable(char32_t c) {
   if (c == '\t' || c == '\n' || c == '\r') return false;
-  const std::string_view category = category_of(c);
+  const std::string_view category = general_category(c);
   return c == U'\uFFFD' || category == "Cc" || category == "Cf" || category == "Co";
 }
 
@@ -29,7 +28,7 @@ bool is_chinese(char32_t c) {
 
 std::string without_accents(std::string_view text) {
   std::u32string chars = to_chars(to_nfd(text));
-  std::erase_if(chars, [](char32_t c) { return category_of(c) == "Mn"; });
+  std::erase_if(chars, [](char32_t c) { return general_category(c) == "Mn"; });
   return to_utf8(chars);
 }
 

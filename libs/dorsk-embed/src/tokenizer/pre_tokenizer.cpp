@@ -7,7 +7,6 @@
 #include "dorsk/base/text.h"
 #include "tokenizer/options.h"
 #include "tokenizer/pattern.h"
-#include "tokenizer/unicode.h"
 
 namespace dorsk::embed {
 namespace {
@@ -21,7 +20,8 @@ Words split_at_white_space(std::string_view text) {
 Words split_like_bert(std::string_view text) {
   std::string spaced;
   for (const char32_t c : to_chars(text)) {
-    const bool isolate = c < 0x80 ? std::ispunct(static_cast<int>(c)) : category_of(c)[0] == 'P';
+    const bool isolate =
+        c < 0x80 ? std::ispunct(static_cast<int>(c)) : general_category(c)[0] == 'P';
     if (isolate) spaced += ' ';
     append_char(spaced, c);
     if (isolate) spaced += ' ';

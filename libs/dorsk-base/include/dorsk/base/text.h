@@ -35,11 +35,21 @@ bool ends_inside_char(std::string_view bytes);
 std::size_t char_count(std::string_view text);
 std::string_view first_chars(std::string_view text, std::size_t count);
 std::string_view last_chars(std::string_view text, std::size_t count);
+/// Removes the first character from a text that is not empty, and returns it.
+std::string_view take_char(std::string_view& text);
 
 /// Unicode's White_Space property.
 bool is_white_space(char32_t c);
 /// A letter or a number of any script.
 bool is_alphanumeric(char32_t c);
+/// Unicode's general category, such as "Mn"; "Cn" for a value that is no character.
+std::string_view general_category(char32_t c);
+
+/// Unicode's canonical normal forms, composed and decomposed.
+std::string to_nfc(std::string_view text);
+std::string to_nfd(std::string_view text);
+/// The extended grapheme clusters.
+std::vector<std::string_view> split_graphemes(std::string_view text);
 
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
