@@ -81,16 +81,41 @@ TEST(FileLogger, AnArchiveOfAnotherNameSortsByItsWholeName) {
 
 TEST(Log, WritesTheApplicationsRecordsAndPanics) {
   const testing::TempDir dir;
+  ::testing::internal::CaptureStderr();
   install_logger(std::make_shared<FileLogger>(FileLogger::Config{dir.path()}));
   Log("app_lib::sync").warn("kept {}", 1);
   Log("app_library").warn("dropped");
   EXPECT_EQ(error_of(catch_panic([] { panic("broken"); })), "task panicked: broken");
+  Log("app").info("{{}} stays as written");
   install_logger(nullptr);
+  kAppLog.info("after the file");
+  const std::string standard_error = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_THAT(must(read_file(dir / "tallowick.log")),
+  const std::string file = must(read_file(dir / "tallowick.log"));
+  EXPECT_THAT(file,
               ::testing::MatchesRegex("\\[[-0-9]{10} [:0-9]{8}]\\[WARN]\\[app_lib::sync] kept 1\n"
                                       "\\[.{19}]\\[ERROR]\\[app_lib::logging] panic at "
-                                      ".*file_test.cpp:[0-9]+:[0-9]+: broken\n"));
+                                      ".*file_test.cpp:[0-9]+:[0-9]+: broken\n"
+                                      "\\[.{19}]\\[INFO]\\[app] \\{} stays as written\n"));
+  EXPECT_THAT(standard_error, ::testing::StartsWith(file));
+  EXPECT_THAT(standard_error.substr(file.size()),
+              ::testing::MatchesRegex("\\[.{19}]\\[INFO]\\[app_lib] after the file\n"));
+}
+
+TEST(LogDeathTest, AnInstalledLoggerStillWritesWhileTheProcessExits) {
+  const testing::TempDir dir;
+  const auto log_at_exit = [&] {
+    // Registered before the logger exists, this runs after everything made later is destroyed.
+    std::atexit([] { kAppLog.info("at exit"); });
+    install_logger(std::make_shared<FileLogger>(FileLogger::Config{dir.path()}));
+    kAppLog.info("running");
+    std::exit(0);
+  };
+  // A fresh process, so that the logger is made after the handler.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(log_at_exit(), ::testing::ExitedWithCode(0), "running\n.*\\[app_lib] at exit\n");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(LogDeathTest, APanicInsideTheLoggerDoesNotDeadlock) {
