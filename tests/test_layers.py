@@ -14,6 +14,21 @@ import pytest
 ROOT = Path(__file__).parents[1]
 TOP = ["src/hosts", "src/app", "src/commands"]
 BASE = "libs/dorsk-base"
+# A third-party library that one component wraps: its headers appear only in that component's src/.
+WRAPPED = {
+    "spdlog": BASE,
+    "nlohmann": BASE,
+    "curl": "libs/dorsk-net",
+    "boost": "libs/dorsk-net",
+    "libavcodec": "libs/dorsk-audio",
+    "libavformat": "libs/dorsk-audio",
+    "libswresample": "libs/dorsk-audio",
+    "sherpa-onnx": "libs/dorsk-engine-sherpa",
+    "pulse": "libs/dorsk-platform",
+    "libsecret": "libs/dorsk-platform",
+    "webkit2": "libs/dorsk-platform",
+    "X11": "libs/dorsk-platform",
+}
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(["<])([^">]+)[">]', re.MULTILINE)
 
 
@@ -62,6 +77,11 @@ def violations(root: Path) -> list[str]:
                 if "/" not in path:
                     continue
                 first = path.split("/")[0]
+                if quote == "<" and first in WRAPPED:
+                    private = source.relative_to(folder).parts[0] == "src"
+                    if WRAPPED[first] != name or not private:
+                        where = source.relative_to(root)
+                        problems.append(f"{where} includes {path}, which {WRAPPED[first]} wraps")
                 key = "/".join(path.split("/")[:2]) if first == "dorsk" else first
                 if any((place / first).is_dir() for place in (source.parent, folder / "src")):
                     continue  # A private folder of its own.
@@ -129,6 +149,14 @@ def tree(root: Path, files: dict[str, str]) -> Path:
         ({"libs/dorsk-base/src/a.cpp": '#include "dorsk/net/http.h"\n'}, "dorsk-base includes"),
         ({"src/notes/notes.cpp": '#include "widgets/w.h"\n'}, "widgets/w.h, of no folder"),
         ({"libs/dorsk-ui/src/ui.cpp": ""}, "libs/dorsk-ui has no headers"),
+        (
+            {"libs/dorsk-net/include/dorsk/net/http.h": "#include <curl/curl.h>\n"},
+            "http.h includes curl/curl.h, which libs/dorsk-net wraps",
+        ),
+        (
+            {"src/notes/notes.cpp": "#include <curl/curl.h>\n"},
+            "notes.cpp includes curl/curl.h, which libs/dorsk-net wraps",
+        ),
     ],
 )
 def test_the_check_sees_each_kind_of_fault(tmp_path, files, problem):
