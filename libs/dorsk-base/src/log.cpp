@@ -84,7 +84,11 @@ std::unique_ptr<spdlog::formatter> make_record_formatter() {
 
 void install_logger(std::shared_ptr<FileLogger> logger) {
   std::vector<std::shared_ptr<spdlog::sinks::sink>> files;
-  if (logger) files.push_back(logger->sink_);
+  if (logger) {
+    // The sink keeps the whole `FileLogger` alive, as an installed logger always has been.
+    FileLogger::Sink* const sink = logger->sink_.get();
+    files.push_back(std::shared_ptr<FileLogger::Sink>(std::move(logger), sink));
+  }
   destinations().files->set_sinks(std::move(files));
 }
 
