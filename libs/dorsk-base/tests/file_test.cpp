@@ -2,6 +2,7 @@
 
 #include "dorsk/base/file_logger.h"
 #include "dorsk/base/log.h"
+#include "dorsk/base/thread.h"
 #include "dorsk/testing/manual_clock.h"
 #include "dorsk/testing/testing.h"
 
@@ -100,6 +101,35 @@ TEST(Log, WritesTheApplicationsRecordsAndPanics) {
   EXPECT_THAT(standard_error, ::testing::StartsWith(file));
   EXPECT_THAT(standard_error.substr(file.size()),
               ::testing::MatchesRegex("\\[.{19}]\\[INFO]\\[app_lib] after the file\n"));
+}
+
+TEST(Log, RecordsFromManyThreadsStayWholeWhileLoggersAreSwapped) {
+  const testing::TempDir first;
+  const testing::TempDir second;
+  const auto first_logger = std::make_shared<FileLogger>(FileLogger::Config{first.path()});
+  const auto second_logger = std::make_shared<FileLogger>(FileLogger::Config{second.path()});
+  ::testing::internal::CaptureStderr();
+  {
+    TaskGroup tasks;
+    for (int writer = 0; writer < 4; ++writer) {
+      tasks.spawn("writer", [writer](std::stop_token) {
+        for (int i = 0; i < 200; ++i) kAppLog.info("writer {} record {}", writer, i);
+      });
+    }
+    for (int i = 0; i < 100; ++i) install_logger(i % 2 == 0 ? first_logger : second_logger);
+    tasks.join();
+  }
+  kAppLog.info("writer 0 record 200");
+  install_logger(nullptr);
+  const std::string standard_error = ::testing::internal::GetCapturedStderr();
+
+  const std::string record = "(\\[.{19}]\\[INFO]\\[app_lib] writer [0-3] record [0-9]+\n)";
+  EXPECT_THAT(standard_error, ::testing::MatchesRegex(record + "{801}"));
+  for (const testing::TempDir* dir : {&first, &second}) {
+    EXPECT_THAT(read_file(*dir / "tallowick.log").value_or(""),
+                ::testing::MatchesRegex(record + "*"));
+  }
+  EXPECT_THAT(must(read_file(second / "tallowick.log")), ::testing::EndsWith("record 200\n"));
 }
 
 TEST(LogDeathTest, AnInstalledLoggerStillWritesWhileTheProcessExits) {
