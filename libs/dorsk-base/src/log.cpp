@@ -23,6 +23,12 @@ spdlog::level::level_enum level_of(LogLevel level) {
   return spdlog::level::info;
 }
 
+spdlog::details::log_msg make_record(std::string_view target, LogLevel level,
+                                     std::string_view message) {
+  return {spdlog::string_view_t(target.data(), target.size()), level_of(level),
+          spdlog::string_view_t(message.data(), message.size())};
+}
+
 /// The level as the log has always spelled it, which no flag of the pattern does.
 class LevelName final : public spdlog::custom_flag_formatter {
  public:
@@ -45,10 +51,7 @@ class RecordLogger final : public spdlog::logger {
   using spdlog::logger::logger;
 
   void write(std::string_view target, LogLevel level, std::string_view message) {
-    const spdlog::details::log_msg record(spdlog::string_view_t(target.data(), target.size()),
-                                          level_of(level),
-                                          spdlog::string_view_t(message.data(), message.size()));
-    log_it_(record, true, false);
+    log_it_(make_record(target, level, message), true, false);
   }
 };
 
@@ -104,11 +107,8 @@ void Log::write(LogLevel level, std::string_view message) const {
   // that record goes to standard error alone, formatted here and written without a lock.
   thread_local bool inside_logger = false;
   if (inside_logger) {
-    const spdlog::details::log_msg record(spdlog::string_view_t(target_.data(), target_.size()),
-                                          level_of(level),
-                                          spdlog::string_view_t(message.data(), message.size()));
     spdlog::memory_buf_t line;
-    make_record_formatter()->format(record, line);
+    make_record_formatter()->format(make_record(target_, level, message), line);
     write_to_standard_error(std::string_view(line.data(), line.size()));
     return;
   }
