@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dorsk/base/numbers.h"
+#include "log_sinks.h"
 
 namespace dorsk {
 namespace {
@@ -52,32 +53,49 @@ Path next_archive_path(const Path& dir, const std::string& stamp) {
 
 }  // namespace
 
-FileLogger::FileLogger(Config config) : config_(std::move(config)) {
-  if (size_of_file(live_path()).value_or(0) >= config_.max_bytes) rotate_log(*live_.lock());
+FileLogger::FileLogger(Config config) : sink_(std::make_shared<Sink>(std::move(config))) {}
+
+void FileLogger::write_log_record(std::string_view line) { sink_->write_line(line); }
+
+FileLogger::Sink::Sink(Config config)
+    : base_sink(make_record_formatter()), config_(std::move(config)) {
+  if (size_of_file(live_path()).value_or(0) >= config_.max_bytes) rotate_log();
 }
 
-void FileLogger::write_log_record(std::string_view line) {
-  auto live = live_.lock_ignoring_poison();
-  if (live->written + line.size() > config_.max_bytes) rotate_log(*live);
-  if (!live->file) open(*live);
-  if (live->file && live->file->write_all(line)) {
-    live->written += line.size();
+void FileLogger::Sink::write_line(std::string_view line) {
+  const std::lock_guard lock(mutex_);
+  append(line);
+}
+
+void FileLogger::Sink::sink_it_(const spdlog::details::log_msg& record) {
+  spdlog::memory_buf_t line;
+  formatter_->format(record, line);
+  append(std::string_view(line.data(), line.size()));
+}
+
+Path FileLogger::Sink::live_path() const { return config_.dir / "tallowick.log"; }
+
+void FileLogger::Sink::append(std::string_view line) {
+  if (written_ + line.size() > config_.max_bytes) rotate_log();
+  if (!file_) open();
+  if (file_ && file_->write_all(line)) {
+    written_ += line.size();
   } else {
-    *live = {};
+    file_.reset();
+    written_ = 0;
   }
 }
 
-Path FileLogger::live_path() const { return config_.dir / "tallowick.log"; }
-
-void FileLogger::open(LiveFile& live) const {
+void FileLogger::Sink::open() {
   auto file = File::open(live_path(), File::Mode::Append);
   if (!file) return;
-  live.written = file->size().value_or(0);
-  live.file = std::move(*file);
+  written_ = file->size().value_or(0);
+  file_ = std::move(*file);
 }
 
-void FileLogger::rotate_log(LiveFile& live) const {
-  live = {};
+void FileLogger::Sink::rotate_log() {
+  file_.reset();
+  written_ = 0;
   const std::string stamp = format_local_time(config_.clock->wall_now(), "%Y-%m-%d_%H-%M-%S");
   (void)rename_path(live_path(), next_archive_path(config_.dir, stamp));
 

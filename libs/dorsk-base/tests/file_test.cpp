@@ -2,6 +2,7 @@
 
 #include "dorsk/base/file_logger.h"
 #include "dorsk/base/log.h"
+#include "dorsk/base/thread.h"
 #include "dorsk/testing/manual_clock.h"
 #include "dorsk/testing/testing.h"
 
@@ -81,16 +82,70 @@ TEST(FileLogger, AnArchiveOfAnotherNameSortsByItsWholeName) {
 
 TEST(Log, WritesTheApplicationsRecordsAndPanics) {
   const testing::TempDir dir;
+  ::testing::internal::CaptureStderr();
   install_logger(std::make_shared<FileLogger>(FileLogger::Config{dir.path()}));
   Log("app_lib::sync").warn("kept {}", 1);
   Log("app_library").warn("dropped");
   EXPECT_EQ(error_of(catch_panic([] { panic("broken"); })), "task panicked: broken");
+  Log("app").info("{{}} stays as written");
   install_logger(nullptr);
+  kAppLog.info("after the file");
+  const std::string standard_error = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_THAT(must(read_file(dir / "tallowick.log")),
+  const std::string file = must(read_file(dir / "tallowick.log"));
+  EXPECT_THAT(file,
               ::testing::MatchesRegex("\\[[-0-9]{10} [:0-9]{8}]\\[WARN]\\[app_lib::sync] kept 1\n"
                                       "\\[.{19}]\\[ERROR]\\[app_lib::logging] panic at "
-                                      ".*file_test.cpp:[0-9]+:[0-9]+: broken\n"));
+                                      ".*file_test.cpp:[0-9]+:[0-9]+: broken\n"
+                                      "\\[.{19}]\\[INFO]\\[app] \\{} stays as written\n"));
+  EXPECT_THAT(standard_error, ::testing::StartsWith(file));
+  EXPECT_THAT(standard_error.substr(file.size()),
+              ::testing::MatchesRegex("\\[.{19}]\\[INFO]\\[app_lib] after the file\n"));
+}
+
+TEST(Log, RecordsFromManyThreadsStayWholeWhileLoggersAreSwapped) {
+  const testing::TempDir first;
+  const testing::TempDir second;
+  const auto first_logger = std::make_shared<FileLogger>(FileLogger::Config{first.path()});
+  const auto second_logger = std::make_shared<FileLogger>(FileLogger::Config{second.path()});
+  ::testing::internal::CaptureStderr();
+  {
+    TaskGroup tasks;
+    for (int writer = 0; writer < 4; ++writer) {
+      tasks.spawn("writer", [writer](std::stop_token) {
+        for (int i = 0; i < 200; ++i) kAppLog.info("writer {} record {}", writer, i);
+      });
+    }
+    for (int i = 0; i < 100; ++i) install_logger(i % 2 == 0 ? first_logger : second_logger);
+    tasks.join();
+  }
+  kAppLog.info("writer 0 record 200");
+  install_logger(nullptr);
+  const std::string standard_error = ::testing::internal::GetCapturedStderr();
+
+  const std::string record = "(\\[.{19}]\\[INFO]\\[app_lib] writer [0-3] record [0-9]+\n)";
+  EXPECT_THAT(standard_error, ::testing::MatchesRegex(record + "{801}"));
+  for (const testing::TempDir* dir : {&first, &second}) {
+    EXPECT_THAT(read_file(*dir / "tallowick.log").value_or(""),
+                ::testing::MatchesRegex(record + "*"));
+  }
+  EXPECT_THAT(must(read_file(second / "tallowick.log")), ::testing::EndsWith("record 200\n"));
+}
+
+TEST(LogDeathTest, AnInstalledLoggerStillWritesWhileTheProcessExits) {
+  const testing::TempDir dir;
+  const auto log_at_exit = [&] {
+    // Registered before the logger exists, this runs after everything made later is destroyed.
+    std::atexit([] { kAppLog.info("at exit"); });
+    install_logger(std::make_shared<FileLogger>(FileLogger::Config{dir.path()}));
+    kAppLog.info("running");
+    std::exit(0);
+  };
+  // A fresh process, so that the logger is made after the handler.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(log_at_exit(), ::testing::ExitedWithCode(0), "running\n.*\\[app_lib] at exit\n");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(LogDeathTest, APanicInsideTheLoggerDoesNotDeadlock) {

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "dorsk/base/clock.h"
 #include "dorsk/base/file.h"
-#include "dorsk/base/guarded.h"
 
 namespace dorsk {
 
@@ -27,17 +25,11 @@ class FileLogger {
   void write_log_record(std::string_view line);
 
  private:
-  struct LiveFile {
-    std::optional<File> file;
-    std::uint64_t written = 0;
-  };
+  friend void install_logger(std::shared_ptr<FileLogger> logger);
 
-  Path live_path() const;
-  void open(LiveFile& live) const;
-  void rotate_log(LiveFile& live) const;
-
-  Config config_;
-  Guarded<LiveFile> live_;
+  /// Where the records go; the installed logger keeps it for as long as the process runs.
+  class Sink;
+  std::shared_ptr<Sink> sink_;
 };
 
 }  // namespace dorsk
