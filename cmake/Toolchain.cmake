@@ -13,6 +13,10 @@ add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> $<$<CXX_COMPILER_ID:
 # all zeroes in the unmapped page before its data, and the loader then refuses to start it. Pages of
 # their own for the segments keep that range on a mapped page.
 add_link_options(-fuse-ld=mold -Wl,--as-needed -Wl,-z,separate-loadable-segments)
+# Exported, a program's own copies of library templates would stand in for those of the libraries
+# that it loads, and a sanitized copy then checks objects of a library built without type
+# information. GModule's flags ask for every symbol to be exported; nothing of ours is looked up.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/exports.map>)
 
 if(TALLOWICK_SANITIZER STREQUAL "address")
   set(sanitize -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
