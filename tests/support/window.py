@@ -24,10 +24,6 @@ await until(() => $("#model option") && !$("#model").disabled);
 class Window:
     def __init__(self, home, display, script="", links=()):
         home.env |= {"DORSK_SMOKE_TEST": "", "NO_AT_BRIDGE": "1", "GSETTINGS_BACKEND": "memory"}
-        # The toolkit's libraries keep no frame pointers: only the slow unwinder follows a leak
-        # through them to the code that made it, and a window's start is short enough to afford it.
-        options = [home.env.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0"]
-        home.env["ASAN_OPTIONS"] = ":".join(filter(None, options))
         home.deployment["pageScript"] = f"(async () => {{ {PRELUDE} {script} }})()"
         self._display = display
         self._console = home.root / "console"
