@@ -9,7 +9,14 @@ set(TALLOWICK_SANITIZER "" CACHE STRING "address (with undefined behaviour), thr
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers -g1)
 # g++ 12 reports these falsely on std::string and std::optional once it optimises.
 add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
-add_link_options(-fuse-ld=mold -Wl,--as-needed)
+# mold 1.10 may start the read-only-after-relocation range of a program whose thread-local data is
+# all zeroes in the unmapped page before its data, and the loader then refuses to start it. Pages of
+# their own for the segments keep that range on a mapped page.
+add_link_options(-fuse-ld=mold -Wl,--as-needed -Wl,-z,separate-loadable-segments)
+# Exported, a program's own copies of library templates would stand in for those of the libraries
+# that it loads, and a sanitized copy then checks objects of a library built without type
+# information. GModule's flags ask for every symbol to be exported; nothing of ours is looked up.
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/exports.map>)
 
 if(TALLOWICK_SANITIZER STREQUAL "address")
   set(sanitize -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)

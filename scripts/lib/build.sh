@@ -11,9 +11,10 @@ use_sanitizer() {
   [[ $1 == address || $1 == thread ]] || die "unknown sanitizer '$1': use address or thread"
   sanitizer=$1
   build=$root/build-$1
-  export UBSAN_OPTIONS=print_stacktrace=1
-  export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/leaks.supp:print_suppressions=0
-  export TSAN_OPTIONS=suppressions=$root/tests/sanitizers/threads.supp:ignore_noninstrumented_modules=1
+  # The caller's own options come last, so that they can add to these or override them.
+  export UBSAN_OPTIONS=print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}
+  export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}
+  export TSAN_OPTIONS=suppressions=$root/tests/sanitizers/threads.supp:ignore_noninstrumented_modules=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}
 }
 
 # build_targets [TARGET...]: sets the machine up if need be, then builds (default: everything).
