@@ -93,4 +93,12 @@ class Home:
         """Among the data and the logs."""
         files = [*self.data.rglob("*"), *self.logs.rglob("*")]
         own = (path for path in files if path.is_file() and not path.is_symlink())
-        return [path for path in own if secret.encode() in path.read_bytes()]
+        return [path for path in own if secret.encode() in _bytes_if_still_there(path)]
+
+
+def _bytes_if_still_there(path: Path) -> bytes:
+    """A running program may remove a file, SQLite's journal say, after it was listed."""
+    try:
+        return path.read_bytes()
+    except FileNotFoundError:
+        return b""
