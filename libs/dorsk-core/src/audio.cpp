@@ -1,11 +1,16 @@
 #include "dorsk/core/audio.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dorsk {
 
 Duration samples_to_duration(std::uint64_t count, std::uint32_t rate) {
   return rate == 0 ? 0ns : duration_from_seconds(static_cast<double>(count) / rate);
+}
+
+std::uint64_t duration_to_samples(Duration duration, std::uint32_t rate) {
+  return static_cast<std::uint64_t>(std::llround(std::max(to_seconds(duration), 0.0) * rate));
 }
 
 Duration frame_duration(const AudioFrame& frame) {

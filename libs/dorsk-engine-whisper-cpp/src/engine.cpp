@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "dorsk/base/text.h"
+#include "dorsk/core/annotations.h"
+#include "dorsk/core/signal_level.h"
 #include "dorsk/core/tuning.h"
 #include "dorsk/core/words.h"
 #include "model.h"
@@ -38,6 +40,20 @@ void forward_callbacks(const TranscribeOptions& options, whisper_full_params& pa
   }
 }
 
+/// Whisper may start a segment where its 30 s window starts, long before anyone speaks in it.
+void keep_within(TranscriptSegment& segment, SampleRange audible) {
+  constexpr Duration kMargin = 200ms;
+  const Duration from = saturating_sub(samples_to_duration(audible.begin), kMargin);
+  const Duration to = saturating_add(samples_to_duration(audible.end), kMargin);
+  if (segment.end < from || segment.start > to) return;
+  segment.start = std::max(segment.start, from);
+  segment.end = std::min(segment.end, to);
+  for (WordTiming& word : segment.words) {
+    word.start = std::clamp(word.start, segment.start, segment.end);
+    word.end = std::clamp(word.end, word.start, segment.end);
+  }
+}
+
 class WhisperCppEngine final : public OfflineEngine {
  public:
   WhisperCppEngine(Context context, EngineConfig config)
@@ -63,7 +79,7 @@ class WhisperCppEngine final : public OfflineEngine {
     std::string heard;
     const int count = TRY(run(params, samples));
     for (int i = 0; i < count; ++i) heard += segment_bytes(i);
-    std::string text(trim(to_valid_utf8(heard)));
+    std::string text = without_annotations(to_valid_utf8(heard));
     if (text.empty()) return Transcript();
     if (live_language_ == kDetectLanguage) keep_detected_language();
     return Transcript{{.text = std::move(text), .end = samples_to_duration(samples.size())}};
@@ -76,16 +92,23 @@ class WhisperCppEngine final : public OfflineEngine {
     params.no_context = false;
     params.no_timestamps = !options.timestamps;
     params.token_timestamps = options.timestamps;
-    params.suppress_nst = true;
+    // Suppressing Whisper's notes on noise ("(wind blowing)") makes it repeat a sentence instead.
+    // So it may write them, and they are left out here.
+    params.suppress_nst = false;
     forward_callbacks(options, params);
 
     Transcript segments;
     const int count = TRY(run(params, samples));
+    const float quiet_level = noise_floor(samples);
     for (int i = 0; i < count; ++i) {
-      TranscriptSegment segment{.text = std::string(trim(to_valid_utf8(segment_bytes(i)))),
+      TranscriptSegment segment{.text = without_annotations(to_valid_utf8(segment_bytes(i))),
                                 .source = SourceKind::File};
-      if (segment.text.empty()) continue;
-      if (options.timestamps) read_times(i, segment);
+      const std::optional<SampleRange> audible = audible_stretch(i, samples, quiet_level);
+      if (segment.text.empty() || !audible) continue;
+      if (options.timestamps) {
+        read_times(i, segment);
+        keep_within(segment, *audible);
+      }
       segments.push_back(std::move(segment));
     }
     return segments;
@@ -141,7 +164,23 @@ class WhisperCppEngine final : public OfflineEngine {
       tokens.push_back({std::string(or_empty(whisper_full_get_token_text(whisper, index, i))),
                         from_centiseconds(token.t0), from_centiseconds(token.t1)});
     }
-    segment.words = merge_tokens_into_words(tokens);
+    segment.words = without_annotated_words(merge_tokens_into_words(tokens));
+  }
+
+  /// Where segment `index` is louder than the quiet parts, looking at a second at least.
+  std::optional<SampleRange> audible_stretch(int index, SampleView samples,
+                                             float quiet_level) const {
+    const auto sample_at = [&](std::int64_t centiseconds) {
+      const auto at = std::max<std::int64_t>(centiseconds, 0) * (kSpeechRate / 100);
+      return std::min(static_cast<std::size_t>(at), samples.size());
+    };
+    const std::size_t start = sample_at(whisper_full_get_segment_t0(whisper_.get(), index));
+    const std::size_t end = sample_at(whisper_full_get_segment_t1(whisper_.get(), index));
+    const std::size_t at_least = std::min(start + kSpeechRate, samples.size());
+    auto audible =
+        audible_part(samples.subspan(start, std::max(end, at_least) - start), quiet_level);
+    if (audible) audible = SampleRange{start + audible->begin, start + audible->end};
+    return audible;
   }
 
   void keep_detected_language() {

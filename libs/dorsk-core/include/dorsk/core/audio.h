@@ -30,6 +30,8 @@ struct AudioFrame {
 
 /// Zero when the rate is 0.
 Duration samples_to_duration(std::uint64_t count, std::uint32_t rate = kSpeechRate);
+/// The nearest whole number of samples; none before the start.
+std::uint64_t duration_to_samples(Duration duration, std::uint32_t rate = kSpeechRate);
 Duration frame_duration(const AudioFrame& frame);
 
 enum class SourceKind : std::uint8_t { Mic, System, File };
