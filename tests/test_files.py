@@ -74,16 +74,43 @@ def test_cues_of_a_gated_file_lie_where_the_speech_is(home, denoiser):
         assert cue["endMs"] / 1000 == pytest.approx(end, abs=0.5)
 
 
-def test_the_gate_keeps_the_files_times_without_timestamps_and_yields_without_speech(home):
+def test_the_gate_keeps_the_files_times_without_timestamps(home):
     install(home, "paraformer-zh")
     app = home.start()
     late = compose(home.root / "late.wav", 20.0, "budget", 5.0)
     [cue] = transcribe(app, late, gateSpeech=True, timestamps=False)
     assert cue["startMs"] == pytest.approx(20000, abs=500)
 
-    hum = write_wav(home.root / "hum.wav", (b"\x00\x10" * 80 + b"\x00\xf0" * 80) * 200)
-    [cue] = transcribe(app, hum, gateSpeech=True)
-    assert (cue["startMs"], cue["endMs"]) == (0, 2000)
+
+def generated(home, name, source, seconds):
+    path = home.root / f"{name}.wav"
+    lavfi = ["-f", "lavfi", "-i", f"{source}:r={RATE}", "-t", str(seconds), "-ac", "1"]
+    subprocess.run(["ffmpeg", "-v", "error", *lavfi, path], check=True)
+    return path
+
+
+@pytest.mark.parametrize("size", ["tiny", "base"])
+def test_nobody_speaking_gives_no_text(home, size):
+    """Whisper hears sentences in noise and silence, and notes what it hears there."""
+    home.install_whisper(size)
+    app = home.start()
+    app.call("set_language", language="en")
+    quiet = [
+        generated(home, "pink", "anoisesrc=c=pink:a=0.003:seed=7", 60),
+        generated(home, "brown", "anoisesrc=c=brown:a=0.05:seed=7", 30),
+        generated(home, "silence", "anullsrc=cl=mono", 120),
+    ]
+    gap = compose(home.root / "gap.wav", 1.0, "budget", 90.0, "weather", 1.0)
+    silence_from, silence_to = 1.0 + seconds("budget"), 91.0 + seconds("budget")
+
+    for gate in (False, True):
+        for path in quiet:
+            assert transcribe(app, path, gateSpeech=gate) == [], (path.name, gate)
+        cues = transcribe(app, gap, gateSpeech=gate)
+        assert [c["text"] for c in cues] == [SENTENCES["budget"][1], SENTENCES["weather"][1]]
+        assert cues[0]["endMs"] / 1000 < silence_from + 0.5
+        assert cues[1]["startMs"] / 1000 > silence_to - 0.5
+    assert len(app.events("file://done")) == 8
 
 
 def test_speakers_are_numbered_and_a_broken_speaker_model_costs_only_the_labels(home):

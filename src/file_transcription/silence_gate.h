@@ -5,10 +5,18 @@
 
 namespace dorsk::file_transcription {
 
-/// The speech of a recording without the silence between.
+/// Where the detector heard speech, on the recording's timeline.
+struct HeardSpeech {
+  Duration begin{};
+  Duration end{};
+};
+
+/// The speech of a recording, with some of the recording around each stretch, without the
+/// silence between.
 struct GatedSpeech {
   Samples samples;
   std::vector<pipeline::GatedSpan> spans;  ///< Empty when no speech was found.
+  std::vector<HeardSpeech> heard;          ///< For each span, the part that is not its margin.
 };
 
 /// After a stop request, gives what it has found so far.
@@ -16,5 +24,9 @@ GatedSpeech gate_speech(Segmenter& segmenter, SampleView recording, const std::s
 
 /// Takes the times of what was recognised in gated speech back to the recording.
 void restore_recording_times(Transcript& segments, std::span<const pipeline::GatedSpan> spans);
+
+/// An engine may begin a segment where the audio it was given begins. Keeps segments from
+/// reaching far into the margins kept around the speech.
+void keep_to_heard_speech(Transcript& segments, std::span<const HeardSpeech> heard);
 
 }  // namespace dorsk::file_transcription

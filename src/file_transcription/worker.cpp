@@ -65,10 +65,12 @@ class Worker {
     if (!job_.gate_speech) return recognise(recording_);
     const GatedSpeech gated =
         gate_speech(*models::build_voice_activity_detector(SourceKind::File), recording_, cancel_);
-    if (gated.spans.empty()) return recognise(recording_);
+    // What the detector heard as no speech would come back as invented text.
+    if (gated.spans.empty()) return Transcript();
     if (!job_.speaker_model_dir) recording_ = Samples();  // Leaves the memory to the engine.
     Transcript segments = TRY(recognise(gated.samples));
     restore_recording_times(segments, gated.spans);
+    keep_to_heard_speech(segments, gated.heard);
     return segments;
   }
 

@@ -1,3 +1,4 @@
+#include "dorsk/core/accumulating_segmenter.h"
 #include "dorsk/testing/testing.h"
 #include "file_transcription/silence_gate.h"
 #include "file_transcription/speaker_labels.h"
@@ -25,6 +26,38 @@ TEST(RestoreRecordingTimes, ASmallErrorDoesNotStretchACueOverTheSilence) {
   EXPECT_EQ(cues, (Transcript{{.words = {{"late", 12900ms, 13s}}, .start = 10s, .end = 13s},
                               {.start = 60s, .end = 63s},
                               {.start = 61s, .end = 92s}}));
+}
+
+Samples with_tones(Duration length, std::initializer_list<std::pair<Duration, Duration>> tones) {
+  Samples samples(duration_to_samples(length));
+  for (const auto& [from, to] : tones)
+    std::fill(samples.begin() + duration_to_samples(from),
+              samples.begin() + duration_to_samples(to), 0.5F);
+  return samples;
+}
+
+TEST(GateSpeech, KeepsSomeOfTheRecordingAroundEachStretchAndJoinsWhatThenTouches) {
+  const Samples recording = with_tones(12s, {{2s, 3s}, {3600ms, 4s}, {10s, 11s}});
+  AccumulatingSegmenter segmenter({.threshold = 0.1F}, 300ms);
+  const GatedSpeech gated = gate_speech(segmenter, recording, {});
+
+  using pipeline::GatedSpan;
+  EXPECT_EQ(gated.spans, (std::vector<GatedSpan>{{1200ms, 0s, 3200ms}, {9200ms, 3200ms, 2200ms}}));
+  EXPECT_THAT(gated.heard,
+              ::testing::ElementsAre(::testing::FieldsAre(2s, 4s), ::testing::FieldsAre(10s, 11s)));
+  const SampleView all(recording);
+  Samples expected(all.begin() + 19'200, all.begin() + 70'400);
+  expected.insert(expected.end(), all.begin() + 147'200, all.begin() + 182'400);
+  EXPECT_EQ(gated.samples, expected);
+
+  Transcript cues{{.words = {{" early", 1200ms, 2s}}, .start = 1200ms, .end = 4400ms},
+                  {.start = 10200ms, .end = 11400ms}};
+  keep_to_heard_speech(cues, gated.heard);
+  EXPECT_EQ(cues, (Transcript{{.words = {{" early", 1600ms, 2s}}, .start = 1600ms, .end = 4300ms},
+                              {.start = 10200ms, .end = 11300ms}}));
+
+  AccumulatingSegmenter deaf({.threshold = 1}, 300ms);
+  EXPECT_THAT(gate_speech(deaf, recording, {}).spans, ::testing::IsEmpty());
 }
 
 TEST(LabelSpeakers, WordsInAPauseStayWithTheirNeighbours) {

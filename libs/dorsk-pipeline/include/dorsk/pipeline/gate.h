@@ -12,6 +12,8 @@ struct GatedSpan {
   Duration recording_start{};
   Duration gated_start{};
   Duration length{};
+
+  bool operator==(const GatedSpan&) const = default;
 };
 
 /// A time on the border of two spans belongs to the earlier if it is an end, else to the later.
