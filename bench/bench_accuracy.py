@@ -16,8 +16,9 @@ from support.live import finals, wait_final
 from support.sound import SoundServer
 
 MODEL = "base"
-# Greedy search with non-speech tokens suppressed: the program's own settings.
-CLI_SETTINGS = ["-t", "2", "-l", "en", "-bs", "1", "-sns", "-nt"]
+# Greedy search, with Whisper free to note what is not speech: the program's own settings.
+CLI_SETTINGS = ["-t", "2", "-l", "en", "-bs", "1", "-nt"]
+FILE_OPTIONS = {"timestamps": False, "accurate": False, "prompt": ""}
 LONGER_PAUSE = 0.8  # Seconds; the detector's own default is 0.4.
 
 
@@ -41,9 +42,14 @@ def run(context):
         home.install_whisper(MODEL)
         cli = rate(" ".join(whisper_cli(home, wav) for wav in wavs.values()))
         files = rate(" ".join(transcribe(home, wav) for wav in wavs.values()))
+        gated = rate(gated_reading(home, list(wavs.values())))
     yield Figure(f"word error rate, {MODEL} model: whisper-cli on each recording", cli, "%")
     yield Figure("  the file road", files, "%")
     yield Figure("  the file road, points above whisper-cli", files - cli, "pt", at_most=1)
+    yield Figure("  the file road with the speech gate", gated, "%")
+    yield Figure(
+        "  the same, points above the file road without it", gated - files, "pt", at_most=1.5
+    )
 
     live = rate(live_reading(context.scratch / "live", list(wavs.values())))
     yield Figure("  the live road", live, "%")
@@ -65,6 +71,17 @@ def transcribe(home, wav) -> str:
     done = home.run("transcribe", "--language=en", wav)
     assert done.returncode == 0, done.stderr
     return re.sub(r"^Speaker \d+: ", "", done.stdout, flags=re.MULTILINE)
+
+
+def gated_reading(home, wavs) -> str:
+    """Each recording transcribed with the silence gate, through the headless host."""
+    app = home.start()
+    app.call("set_language", language="en")
+    for wav in wavs:
+        app.call("transcribe_file", path=wav, options=FILE_OPTIONS | {"gateSpeech": True})
+    text = " ".join(segment["text"] for segment in app.events("file://segment"))
+    app.terminate()
+    return text
 
 
 def live_reading(root, wavs, env=None) -> str:
