@@ -103,7 +103,10 @@ def test_a_stalled_sound_server_holds_up_neither_stop_nor_start(home, sound, app
     sound.freeze()
     app.call("stop_session")
     assert not home.files_containing("teardown exceeded")
-    assert app.error("start_session", options={}).startswith("microphone didn't start within 5s")
+    assert app.error("start_session", options={}) == (
+        "microphone didn't start within 5s — it may be held by another app or the sound server is "
+        "wedged. Restart the app, or check that PulseAudio or PipeWire is running"
+    )
     sound.thaw()
     wait_until(lambda: sound.recordings() == 0, "the devices to be released")
 

@@ -46,6 +46,22 @@ def test_the_listings_say_what_is_installed_and_what_fits(home):
     assert marked(rows(app, "list_denoise_models"), "installed") == ["denoise-gtcrn"]
 
 
+def test_no_listing_names_what_does_not_run_on_linux(home):
+    home.deployment["memoryBytes"] = 1 << 20  # Every speech model with files gets a fit reason.
+    app = home.start()
+    listed = [
+        row
+        for command in ("list_models", "list_diarization_models", "list_denoise_models")
+        for row in app.call(command)
+    ]
+    assert len(listed) == 19
+    assert sum(bool(row["fitReason"]) for row in listed) == 15
+    for row in listed:
+        for text in (row["name"], row["description"], row["fitReason"] or ""):
+            for elsewhere in ("Metal", "macOS", "Core Audio", "ScreenCaptureKit", "GPU", "Apple"):
+                assert elsewhere not in text, (row["id"], text)
+
+
 def test_an_encoder_is_installed_whole_or_not_at_all(home, hub):
     archive = home.root / "encoder.zip"
     with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as out:

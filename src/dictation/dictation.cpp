@@ -48,7 +48,7 @@ Result<DictationStatus> Dictation::set_dictation_enabled(bool enabled,
 
 Result<> Dictation::register_hotkey(Setting& setting) {
   if (!dorsk_applespeech_available()) {
-    return fail("dictation needs Apple on-device speech (macOS 26 or newer)");
+    return fail("dictation needs on-device speech, which is not running");
   }
   const auto shortcut = platform::parse_shortcut(setting.hotkey);
   if (!shortcut) return fail("invalid hotkey: {}", setting.hotkey);

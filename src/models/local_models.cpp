@@ -51,7 +51,7 @@ std::string LocalModels::restore_active_model() const {
 FitVerdict LocalModels::fit_of(const CatalogModel& model) const {
   if (model.family == ModelFamily::AppleSpeech && !machine_.unsupported_platform &&
       !dorsk_applespeech_available()) {
-    return {FitVerdict::Kind::Blocked, "Needs macOS 26 or newer"};
+    return {FitVerdict::Kind::Blocked, "On-device speech is not running"};
   }
   return model_fit(model, machine_);
 }

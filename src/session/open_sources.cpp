@@ -21,8 +21,8 @@ Result<Source> start_microphone_with_timeout(platform::SoundSystem& sound,
   if (opened) return std::move(*opened);
   if (!limit.expired()) return fail(format_core_error(opened.error()));
   return fail(
-      "microphone didn't start within {}s — it may be held by another app or the audio system is "
-      "wedged. Restart the app, or reset audio with: sudo killall coreaudiod",
+      "microphone didn't start within {}s — it may be held by another app or the sound server is "
+      "wedged. Restart the app, or check that PulseAudio or PipeWire is running",
       kMicrophoneLimit.count());
 }
 
@@ -32,8 +32,10 @@ CoreResult<Source> start_system_audio(platform::SoundSystem& sound, const Clock&
   auto started = screencapture::start_system_audio_capture(sound, limit.stop_token());
   if (started) return std::move(*started);
   if (!limit.expired()) return fail(started.error());
-  return audio_failure("ScreenCaptureKit did not start within {}s (capture daemon may be wedged)",
-                       kSystemAudioLimit.count());
+  return audio_failure(
+      "the default output's monitor did not start within {}s "
+      "(PulseAudio or PipeWire may be wedged)",
+      kSystemAudioLimit.count());
 }
 
 }  // namespace

@@ -106,39 +106,40 @@ std::vector<CatalogModel> local_model_catalog(const CatalogSources& sources) {
   const Source medium = toolkit_repository(sources, "sherpa-onnx-whisper-medium");
   return {
       {.id = "whisper-large-v3-turbo-q8",
-       .label = "Whisper large-v3-turbo · GPU (Metal) · q8",
+       .label = "Whisper large-v3-turbo · CPU (whisper.cpp) · q8",
        .files = {ggml.file("ggml-large-v3-turbo-q8_0.bin", 874188075)},
        .languages = whisper_languages(),
-       .description = "Whisper large-v3-turbo on the GPU (Metal) at q8 precision — real Cantonese "
-                      "(yue) + ~99 languages, very accurate yet fast because it runs on the GPU. "
-                      "The recommended default. ~0.85 GB.",
+       .description = "Whisper large-v3-turbo run by whisper.cpp on the CPU at q8 precision — real "
+                      "Cantonese (yue) + ~99 languages and very accurate, but on the CPU too slow "
+                      "to keep up with live speech: best for files. ~0.85 GB.",
        .precision = ModelPrecision::Int8,
        .family = ModelFamily::WhisperCpp},
       {.id = "whisper-large-v3-turbo-q5",
-       .label = "Whisper large-v3-turbo · GPU (Metal) · q5",
+       .label = "Whisper large-v3-turbo · CPU (whisper.cpp) · q5",
        .files = {ggml.file("ggml-large-v3-turbo-q5_0.bin", 574041195)},
        .languages = whisper_languages(),
-       .description = "Whisper large-v3-turbo on the GPU (Metal) — real Cantonese (yue) + ~99 "
-                      "languages. A lighter, faster alternative to the q8 default, at slightly "
-                      "lower precision. q5-quantized (~0.55 GB).",
+       .description = "Whisper large-v3-turbo run by whisper.cpp on the CPU — real Cantonese (yue) "
+                      "+ ~99 languages. A lighter, faster alternative to q8, at slightly lower "
+                      "precision, yet still too slow for live speech. q5-quantized (~0.55 GB).",
        .precision = ModelPrecision::Q5,
        .family = ModelFamily::WhisperCpp},
       {.id = "whisper-large-v3-turbo",
-       .label = "Whisper large-v3-turbo · GPU (Metal) · full",
+       .label = "Whisper large-v3-turbo · CPU (whisper.cpp) · full",
        .files = {ggml.file("ggml-large-v3-turbo.bin", 1550000000)},
        .languages = whisper_languages(),
        .description =
-           "Full-precision large-v3-turbo on the GPU (Metal) — the most accurate turbo, a touch "
-           "slower and larger than q8. Real Cantonese (yue) + ~99 languages. ~1.6 GB.",
+           "Full-precision large-v3-turbo run by whisper.cpp on the CPU — the most accurate turbo, "
+           "a touch slower and larger than q8; for files, not live speech. Real Cantonese (yue) + "
+           "~99 languages. ~1.6 GB.",
        .precision = ModelPrecision::Full,
        .family = ModelFamily::WhisperCpp},
       {.id = "whisper-large-v3-gpu",
-       .label = "Whisper large-v3 · GPU (Metal) · q5 (most accurate)",
+       .label = "Whisper large-v3 · CPU (whisper.cpp) · q5 (most accurate)",
        .files = {ggml.file("ggml-large-v3-q5_0.bin", 1081140203)},
        .languages = whisper_languages(),
-       .description = "The full Whisper large-v3 (32-layer decoder, not distilled) on the GPU "
-                      "(Metal) — the most accurate option, best for files with the Accurate mode. "
-                      "Slower than turbo; ~1.1 GB.",
+       .description = "The full Whisper large-v3 (32-layer decoder, not distilled) run by "
+                      "whisper.cpp on the CPU — the most accurate option, best for files with the "
+                      "Accurate mode. Slower than turbo, and too slow for live speech; ~1.1 GB.",
        .precision = ModelPrecision::Q5,
        .family = ModelFamily::WhisperCpp},
       {.id = "sense-voice",
@@ -193,12 +194,12 @@ std::vector<CatalogModel> local_model_catalog(const CatalogSources& sources) {
        .precision = ModelPrecision::Int8,
        .family = ModelFamily::StreamingTransducer},
       {.id = "apple-speech",
-       .label = "Apple on-device speech · macOS 26 · streaming",
+       .label = "On-device speech · local Whisper · streaming",
        .languages = sense_voice_languages(),
-       .description = "Apple's built-in on-device recogniser (SpeechAnalyzer, macOS 26+) — zero "
-                      "download, very low power, and fully private. Streams words as you speak "
-                      "with the newest system models (a step beyond older Apple dictation). The OS "
-                      "fetches each language pack on first use.",
+       .description = "On-device speech from a local Whisper model (base, small or tiny, the first "
+                      "that is installed) run by whisper.cpp on the CPU, cut into phrases by the "
+                      "voice-activity detector — fully private. Shows each phrase as you speak it. "
+                      "With none of them installed, the first use downloads Whisper base (~60 MB).",
        .precision = ModelPrecision::Other,
        .family = ModelFamily::AppleSpeech},
       {.id = "whisper-large-v3",
@@ -223,37 +224,39 @@ std::vector<CatalogModel> local_model_catalog(const CatalogSources& sources) {
        .precision = ModelPrecision::Int8,
        .family = ModelFamily::Whisper},
       {.id = "whisper-tiny",
-       .label = "Whisper tiny · GPU (Metal) · q5",
+       .label = "Whisper tiny · CPU (whisper.cpp) · q5",
        .files = {ggml.file("ggml-tiny-q5_1.bin", 32152673)},
        .languages = whisper_languages(),
-       .description = "Whisper tiny on the GPU (Metal) — the smallest, fastest size. ~99 languages "
-                      "but markedly lower accuracy; best for quick drafts or very low-resource "
-                      "machines. q5 (~32 MB).",
+       .description =
+           "Whisper tiny run by whisper.cpp on the CPU — the smallest, fastest size. ~99 languages "
+           "but markedly lower accuracy; best for quick drafts or very low-resource machines. q5 "
+           "(~32 MB).",
        .precision = ModelPrecision::Q5,
        .family = ModelFamily::WhisperCpp},
       {.id = "whisper-base",
-       .label = "Whisper base · GPU (Metal) · q5",
+       .label = "Whisper base · CPU (whisper.cpp) · q5",
        .files = {ggml.file("ggml-base-q5_1.bin", 59707625)},
        .languages = whisper_languages(),
-       .description = "Whisper base on the GPU (Metal) — small and fast, with modest accuracy. ~99 "
-                      "languages. A step up from tiny for light workloads. q5 (~60 MB).",
+       .description = "Whisper base run by whisper.cpp on the CPU — small and fast, with modest "
+                      "accuracy. ~99 languages. A step up from tiny for light workloads. q5 "
+                      "(~60 MB).",
        .precision = ModelPrecision::Q5,
        .family = ModelFamily::WhisperCpp},
       {.id = "whisper-small",
-       .label = "Whisper small · GPU (Metal) · q5",
+       .label = "Whisper small · CPU (whisper.cpp) · q5",
        .files = {ggml.file("ggml-small-q5_1.bin", 190085487)},
        .languages = whisper_languages(),
-       .description = "Whisper small on the GPU (Metal) — a good balance of speed and accuracy at "
-                      "a low memory cost. ~99 languages. q5 (~190 MB).",
+       .description = "Whisper small run by whisper.cpp on the CPU — a good balance of speed and "
+                      "accuracy at a low memory cost. ~99 languages. q5 (~190 MB).",
        .precision = ModelPrecision::Q5,
        .family = ModelFamily::WhisperCpp},
       {.id = "whisper-medium-gpu",
-       .label = "Whisper medium · GPU (Metal) · q5",
+       .label = "Whisper medium · CPU (whisper.cpp) · q5",
        .files = {ggml.file("ggml-medium-q5_0.bin", 539212467)},
        .languages = whisper_languages(),
-       .description = "Whisper medium on the GPU (Metal) — high accuracy across ~99 languages, "
-                      "between small and large-v3. A strong middle option when large-v3 is heavier "
-                      "than you need. q5 (~539 MB).",
+       .description = "Whisper medium run by whisper.cpp on the CPU — high accuracy across ~99 "
+                      "languages, between small and large-v3. A strong middle option when large-v3 "
+                      "is heavier than you need. q5 (~539 MB).",
        .precision = ModelPrecision::Q5,
        .family = ModelFamily::WhisperCpp},
   };

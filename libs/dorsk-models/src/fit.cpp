@@ -43,8 +43,12 @@ std::uint8_t chip_tier(std::string_view brand) {
 FitVerdict model_fit(const CatalogModel& model, const MachineProfile& machine) {
   using Kind = FitVerdict::Kind;
   if (machine.unsupported_platform) {
-    if (model.family == ModelFamily::WhisperCpp) return {Kind::Blocked, "Needs a macOS Metal GPU"};
-    if (model.family == ModelFamily::AppleSpeech) return {Kind::Blocked, "Needs macOS"};
+    if (model.family == ModelFamily::WhisperCpp) {
+      return {Kind::Blocked, "whisper.cpp does not run on this system"};
+    }
+    if (model.family == ModelFamily::AppleSpeech) {
+      return {Kind::Blocked, "Needs a local Whisper model, which does not run on this system"};
+    }
   }
   constexpr std::uint64_t kMemoryPerModelByte = 6;
   if (model.total_size() <= machine.memory_bytes / kMemoryPerModelByte) return {};

@@ -1,5 +1,6 @@
 #include "dorsk/models/fit.h"
 
+#include "dorsk/base/text.h"
 #include "dorsk/testing/testing.h"
 
 namespace dorsk::models {
@@ -12,6 +13,24 @@ TEST(Fit, AModelNeedsSixTimesItsSize) {
   EXPECT_EQ(model_fit(large, {10654523508}).kind, FitVerdict::Kind::Ready);
   EXPECT_EQ(model_fit(large, {10654523507}).reason, "Large for 9 GB RAM — may run slowly");
   EXPECT_EQ(model_fit(kCatalogue.front(), {UINT64_MAX, true}).kind, FitVerdict::Kind::Blocked);
+}
+
+// whisper.cpp runs on the CPU here, and a local Whisper model serves on-device speech.
+TEST(Fit, NoTextNamesWhatDoesNotRunHere) {
+  std::vector<std::string> texts;
+  for (const CatalogModel& model : kCatalogue) {
+    texts.push_back(model.label);
+    texts.push_back(model.description);
+    for (const MachineProfile& machine : {MachineProfile{1}, MachineProfile{UINT64_MAX, true}}) {
+      texts.push_back(model_fit(model, machine).reason.value_or(""));
+    }
+  }
+  for (const std::string& text : texts) {
+    for (const char* elsewhere :
+         {"Metal", "macOS", "Core Audio", "ScreenCaptureKit", "GPU", "Apple"}) {
+      EXPECT_FALSE(contains(text, elsewhere)) << text;
+    }
+  }
 }
 
 TEST(Fit, TheChipChoosesTheDefaultModel) {

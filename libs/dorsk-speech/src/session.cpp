@@ -99,13 +99,13 @@ std::string speech_locale(std::string_view language) {
 CoreResult<std::unique_ptr<StreamingSession>> start_apple_speech_session(std::string_view language,
                                                                          SessionOptions options) {
   if (!dorsk_applespeech_available()) {
-    return engine_failure("Apple on-device speech needs macOS 26 or newer");
+    return engine_failure("on-device speech is not running");
   }
   auto results = std::make_shared<Results>();
   auto context = std::make_unique<CallbackContext>(results);
   BridgeHandle handle(dorsk_applespeech_start(speech_locale(language).c_str(), context.get(),
                                               on_apple_speech_result));
-  if (!handle) return engine_failure("Apple on-device speech is unavailable");
+  if (!handle) return engine_failure("on-device speech could not start");
   (void)context.release();
   return std::make_unique<AppleSpeechSession>(std::move(results), std::move(handle),
                                               std::move(options));

@@ -139,8 +139,7 @@ TEST_F(Speech, FinishGivesUpInTimeAndALateResultHarmsNothing) {
   };
   EXPECT_EQ(must(start_apple_speech_session("en", {.finish_limit = 1ms}))->finish(), std::nullopt);
   bridge.reset();
-  EXPECT_EQ(error_of(start_apple_speech_session("en")).message,
-            "Apple on-device speech needs macOS 26 or newer");
+  EXPECT_EQ(error_of(start_apple_speech_session("en")).message, "on-device speech is not running");
 }
 
 }  // namespace

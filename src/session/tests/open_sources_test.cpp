@@ -36,8 +36,8 @@ class HungSystemAudio final : public platform::SoundSystem {
 
 TEST(OpenSources, SystemAudioThatDoesNotStartIsGivenUpAfterSixSeconds) {
   const std::string notice =
-      "System audio unavailable (audio: ScreenCaptureKit did not start within 6s (capture daemon "
-      "may be wedged)) — capturing the microphone only.";
+      "System audio unavailable (audio: the default output's monitor did not start within 6s "
+      "(PulseAudio or PipeWire may be wedged)) — capturing the microphone only.";
   for (const auto& mic : {std::optional<std::string>(), std::optional<std::string>(kMicOffId)}) {
     HungSystemAudio sound;
     const auto clock = std::make_shared<ManualClock>();

@@ -10,6 +10,7 @@ namespace dorsk::models {
 
 struct MachineProfile {
   std::uint64_t memory_bytes = 0;
+  /// Where whisper.cpp cannot run, which also serves on-device speech. Never detected on Linux.
   bool unsupported_platform = false;
   /// 0 runs Whisper on the processor, where the large models cannot keep up with live speech;
   /// 1 to 4 are the classes of chips that run it on their GPU.
