@@ -60,7 +60,8 @@ class Window:
     def choose_file(self, dialog_title: str, path) -> None:
         """Types the path into the file dialog."""
         dialog = self.find(dialog_title)
-        self._display.xdotool("windowfocus", "--sync", dialog, "key", "ctrl+l", "ctrl+a")
+        self._focus(dialog, dialog_title)
+        self._display.xdotool("key", "ctrl+l", "ctrl+a")
         self._display.xdotool("type", path)
 
         def confirmed():  # The dialog ignores Return while it still looks the name up.
@@ -68,3 +69,12 @@ class Window:
             return not self._display.xdotool("search", "--onlyvisible", "--name", dialog_title)
 
         wait_until(confirmed, "the dialog to close")
+
+    def _focus(self, window: str, title: str) -> None:
+        """Returns once the window holds the keyboard focus, so that no key goes elsewhere."""
+
+        def focused():
+            self._display.xdotool("windowfocus", "--sync", window)
+            return self._display.xdotool("getwindowfocus") == window
+
+        wait_until(focused, f"{title} to have the focus")

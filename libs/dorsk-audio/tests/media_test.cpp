@@ -67,6 +67,29 @@ TEST_F(Media, EveryContainerAndCodecGivesTheTone) {
   }
 }
 
+TEST_F(Media, AShortFileAsksForRoomForItselfWhateverItsHeaderClaims) {
+  const Path honest = encode("honest.flac", "-ar 16000");
+  // The same two seconds, with a stream header that claims six hours of them.
+  std::string flac = must(read_file(honest));
+  std::uint64_t info = 0;
+  for (std::size_t i = 18; i < 26; ++i) info = info << 8 | static_cast<std::uint8_t>(flac[i]);
+  info = (info & ~((std::uint64_t{1} << 36) - 1)) | std::uint64_t{6} * 3600 * 16000;
+  for (std::size_t i = 26; i-- > 18; info >>= 8) flac[i] = static_cast<char>(info & 0xFF);
+  const Path lying = dir / "lying.flac";
+  must(write_file(lying, flac));
+  const auto bytes = must(open_byte_source(lying));
+  ASSERT_EQ(must(Demuxer::open(*bytes, lying))->declared_duration(), 6h);
+
+  const std::pair<Path, std::size_t> files[] = {{honest, 4 * kSpeechRate},
+                                                {lying, std::size_t{61} * 60 * kSpeechRate}};
+  for (const auto& [path, most_room] : files) {
+    SCOPED_TRACE(path.filename());
+    const Samples samples = must(decode_speech_recording(path)).samples;
+    EXPECT_EQ(samples.size(), 2 * kSpeechRate);
+    EXPECT_LE(samples.capacity(), most_room);
+  }
+}
+
 TEST_F(Media, AChangeOfFormatStartsANewFrameAtItsTrueOffset) {
   must(write_file(dir / "joined.aac", must(read_file(encode("a.aac", "-ar 48000 -ac 2", 0.25))) +
                                           must(read_file(encode("b.aac", "-ar 16000", 0.25)))));

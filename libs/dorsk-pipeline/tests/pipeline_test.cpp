@@ -9,7 +9,9 @@ namespace dorsk::pipeline {
 namespace {
 
 using namespace dorsk::testing;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Not;
 using State = SpoolStatus::State;
 
 /// Audio that a test makes up as it goes, in frames of 100 ms.
@@ -222,6 +224,9 @@ TEST_F(Pipeline, SpeechIsSpooledBehindAStuckEngine) {
   handle.stop_and_join_worker();
   EXPECT_THAT(heard.get(), ElementsAre("mic final #0 at 0: late"));
   EXPECT_THAT(spooled(), ElementsAre("00000000-mic-400-2", "00000001-mic-200-1"));
+  // The stuck engine's late answer leaves the spooled speech waiting.
+  EXPECT_THAT(statuses.get(), Not(Contains(SpoolStatus{State::Online})));
+  EXPECT_EQ(statuses.get().back(), (SpoolStatus{State::Buffering, 2}));
 }
 
 TEST_F(Pipeline, AnAbandonedBacklogIsSpooledAtOnceAndNotDeliveredToo) {
@@ -265,7 +270,10 @@ TEST_F(Pipeline, SpeechThatTheSpoolCannotTakeStillGoesToTheEngine) {
   }
   EXPECT_THAT(heard.get(), ElementsAre("mic final #1 at 200: 200 ms"));
   EXPECT_THAT(spooled(), ElementsAre("00000000-mic-0-0"));
-  EXPECT_EQ(statuses.get().back(), SpoolStatus{State::Gap});
+  // The engine answered, but the first chunk still waits.
+  EXPECT_THAT(statuses.get(),
+              ElementsAre(SpoolStatus{State::Buffering, 1}, SpoolStatus{State::Buffering, 1},
+                          SpoolStatus{State::Gap}));
   EXPECT_EQ(load_recording_manifest(root / "rec")->audio_gaps, 1);
 }
 

@@ -1,9 +1,8 @@
 #include "dorsk/audio/media.h"
 
-#include <algorithm>
-
 #include "dorsk/audio/dsp.h"
 #include "dorsk/base/text.h"
+#include "media/sample_buffer.h"
 #include "media/track_decoder.h"
 
 namespace dorsk::audio {
@@ -25,12 +24,6 @@ CoreResult<DecodedMedia> decode(const Path& path, const FrameSink& sink,
   return DecodedMedia{{media_name(path), SourceKind::File}, duration};
 }
 
-/// Growing a buffer would hold it twice for a moment, while room that is never written costs no
-/// memory. So this errs on the large side, within what a false header may make it.
-std::size_t samples_to_reserve(Duration declared) {
-  return (std::clamp<Duration>(declared, 1h, 6h) + 1min) / 1s * kSpeechRate;
-}
-
 }  // namespace
 
 CoreResult<DecodedMedia> decode_media_file(const Path& path, const FrameSink& sink) {
@@ -39,16 +32,15 @@ CoreResult<DecodedMedia> decode_media_file(const Path& path, const FrameSink& si
 
 CoreResult<SpeechRecording> decode_speech_recording(const Path& path,
                                                     const std::function<bool()>& cancelled) {
-  Samples samples;
+  std::optional<SampleBuffer> samples;
   const auto append = [&](const AudioFrame& frame) {
-    const Samples block = resample_linear(downmix_to_mono(frame.samples, frame.channels),
-                                          frame.sample_rate, kSpeechRate);
-    samples.insert(samples.end(), block.begin(), block.end());
+    samples->append(resample_linear(downmix_to_mono(frame.samples, frame.channels),
+                                    frame.sample_rate, kSpeechRate));
     return !cancelled || !cancelled();
   };
-  DecodedMedia media = TRY(decode(
-      path, append, [&](Duration declared) { samples.reserve(samples_to_reserve(declared)); }));
-  return SpeechRecording{std::move(media), std::move(samples)};
+  DecodedMedia media =
+      TRY(decode(path, append, [&](Duration declared) { samples.emplace(declared); }));
+  return SpeechRecording{std::move(media), std::move(*samples).take()};
 }
 
 }  // namespace dorsk::audio

@@ -36,7 +36,16 @@ bool SpoolHook::final_failed(const ChunkMessage& message, const CoreError& error
 void SpoolHook::final_succeeded() {
   const auto state = state_.lock();
   state->in_flight_since.reset();
-  if (std::exchange(state->buffering, false)) spool_.on_status({SpoolStatus::State::Online});
+  if (!state->buffering) return;
+  // The engine answers again, but what the spool holds waits for the catch-up all the same: a chunk
+  // that the spool could not take, or that was on its way while the engine was stuck, got here
+  // first.
+  if (const std::size_t waiting = spool_.sink.chunk_count(); waiting > 0) {
+    spool_.on_status({SpoolStatus::State::Buffering, waiting});
+  } else {
+    state->buffering = false;
+    spool_.on_status({SpoolStatus::State::Online});
+  }
 }
 
 bool SpoolHook::write(State& state, const ChunkMessage& message) {

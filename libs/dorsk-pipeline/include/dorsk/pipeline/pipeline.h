@@ -22,7 +22,8 @@ struct SpoolStatus {
   enum class State { Buffering, Online, Gap };
 
   State state;
-  std::uint64_t pending = 0;  ///< While buffering, the chunks that wait in the spool.
+  /// While buffering, the chunks that wait in the spool. Online is never reported while any wait.
+  std::uint64_t pending = 0;
 
   bool operator==(const SpoolStatus&) const = default;
 };
