@@ -59,6 +59,18 @@ def test_a_calls_values_lie_over_the_endpoints_defaults(home, llm):
     assert app.error("run_llm_task", **task("openai")) == "no API key saved for openai"
 
 
+def test_an_answer_without_text_fails_with_the_models_refusal(home, llm):
+    app = home.start()
+    asked = task(llm.add_to(app))
+    refusal = {"role": "assistant", "content": None, "refusal": "I can't help with that."}
+    tool_call = {"role": "assistant", "content": None, "tool_calls": [{"id": "t"}]}
+    llm.answers = [{"choices": [{"message": message}]} for message in [refusal, tool_call]]
+    assert (
+        app.error("run_llm_task", **asked) == "engine: cloud model refused: I can't help with that."
+    )
+    assert app.error("run_llm_task", **asked) == "engine: cloud model answered without text"
+
+
 def test_a_long_transcript_goes_in_parts_that_are_merged(home, llm):
     app = home.start()
     long = task(llm.add_to(app, contextTokens=2), "a\nb\nc")

@@ -1,5 +1,6 @@
 import filecmp
 import json
+import re
 
 import pytest
 
@@ -32,6 +33,27 @@ def test_the_mirror_steps_in_for_a_failing_hub(home, hub):
         home.deployment["mirrorUrl"] = mirror.url
         home.start().call("download_model", id="whisper-tiny")
     assert (len(hub.requests), len(mirror.requests)) == (1, 1)
+
+
+@pytest.mark.parametrize(
+    "command, id, part",
+    [
+        ("download_model", "denoise-gtcrn", "denoise-gtcrn/gtcrn_simple.onnx.part"),
+        ("download_coreml", "whisper-tiny", "whisper-tiny/ggml-tiny-encoder.mlmodelc.zip.part"),
+    ],
+)
+def test_an_answer_without_end_is_refused_and_removed(home, hub, command, id, part):
+    home.deployment["releasesUrl"] = hub.url
+    home.install_whisper()
+    hub.endless = True
+    app = home.start()
+    error = app.error(command, id=id)
+    assert re.fullmatch(
+        r"model: download of https://\S+ exceeds its expected size of \d+ bytes", error
+    )
+    assert len(hub.requests) == 1 and not (home.data / "models" / part).exists()
+    assert (home.data / "models/whisper-tiny/.dorsk-ok").exists()
+    assert filecmp.cmp(home.data / TINY, whisper.ggml_model("tiny"), shallow=False)
 
 
 @pytest.mark.parametrize(

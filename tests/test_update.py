@@ -1,5 +1,6 @@
 """Self-update, from a feed on the loopback interface, with releases signed by the real minisign."""
 
+import asyncio
 import platform
 import shutil
 import subprocess
@@ -40,6 +41,7 @@ class Feed(LoopbackServer):
         self.signature = publisher.sign(NEW_PROGRAM, self.version)
         self.download_url = None
         self.chunked = False
+        self.announced = None  # A length to announce in place of the program's, before it stalls.
         self.routes = [
             web.get(f"/v1/releases/linux/{platform.machine()}/1.9.0", self._describe),
             web.get("/download", self._download),
@@ -53,6 +55,11 @@ class Feed(LoopbackServer):
         )
 
     async def _download(self, request):
+        if self.announced:
+            response = web.StreamResponse(headers={"Content-Length": str(self.announced)})
+            await response.prepare(request)
+            await response.write(self.program)
+            await asyncio.Event().wait()
         if not self.chunked:
             return web.Response(body=self.program)
         response = web.StreamResponse()
@@ -140,6 +147,7 @@ def test_the_feed_hears_who_is_signed_in_and_offers_only_newer_releases(home, ke
         ("version without its name", "not for version 1.10.0"),
         ("plain http", "not https"),
         ("no public key", "no key"),
+        ("announced as too large", "larger than"),
     ],
 )
 def test_a_flawed_release_is_refused(home, feed, flaw, logged):
@@ -159,6 +167,8 @@ def test_a_flawed_release_is_refused(home, feed, flaw, logged):
             feed.download_url = feed.url.replace("https", "http") + "/download"
         case "no public key":
             home.deployment["updaterPublicKey"] = ""
+        case "announced as too large":
+            feed.announced = 2**30
 
     app = home.start()
     app.call("update_check")

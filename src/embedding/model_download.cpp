@@ -7,6 +7,11 @@
 namespace dorsk::embedding {
 namespace {
 
+/// The table gives no file's size. The largest file on offer, the weights of E5 large, holds about
+/// 2.2 GB; more than twice that leaves room for a republished file, and still keeps a broken
+/// server from filling the disk.
+constexpr std::uint64_t kLargestModelFile = std::uint64_t{5} << 30;
+
 /// Links are not followed, and what cannot be read counts as nothing.
 std::uint64_t directory_size(const Path& dir) {
   std::uint64_t size = 0;
@@ -23,7 +28,7 @@ CoreResult<> fetch_file(const models::Downloader& downloader, const std::string&
   if (is_file(path)) return {};
   TRY(create_folder(path.parent_path()));
   const Path part = Path(path) += ".part";
-  TRY(downloader.download_without_progress(url, part, stop));
+  TRY(downloader.download_without_progress(url, part, kLargestModelFile, stop));
   TRY(commit_file(part, path));
   return {};
 }

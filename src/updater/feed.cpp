@@ -14,7 +14,10 @@ namespace dorsk::updater {
 namespace {
 
 constexpr std::string_view kTarget = "linux";
-constexpr std::size_t kLargestRelease = std::size_t{1} << 30;
+/// A release is the program alone, about 40 MB today, and it is held in memory until it is
+/// installed: six times that leaves room for growth, and keeps a broken or hostile server from
+/// taking the memory.
+constexpr std::size_t kLargestRelease = std::size_t{256} << 20;
 
 std::string architecture() {
   utsname system{};
@@ -90,12 +93,12 @@ Result<std::string> download_release(const net::HttpClient& http, const Release&
     return fail("Download request failed with status: {}", response.status());
   }
   const auto total = parse_u64(response.header("content-length").value_or(""));
+  TRY(response.limit_body(kLargestRelease).map_error(&net::HttpError::message));
   std::string bytes;
   for (;;) {
     const std::string_view chunk = TRY(response.read().map_error(&net::HttpError::message));
     if (chunk.empty()) break;
-    if (bytes.append(chunk).size() > kLargestRelease) return fail("the download is too large");
-    progress(bytes.size(), total);
+    progress(bytes.append(chunk).size(), total);
   }
   const std::string comment = TRY(verify_minisign(bytes, release.signature, public_key));
   if (!names_version(comment, release.version)) {

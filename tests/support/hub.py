@@ -16,6 +16,7 @@ class Hub(LoopbackServer):
         self.redirect_to = None  # Another server's address.
         self.cut_after = None  # The next answer breaks off after this many bytes,
         self.stall = False  # or falls silent there.
+        self.endless = False  # Every answer goes on without end, and without a length.
         self.routes = [web.get("/{path:.*}", self._serve)]
         model = whisper.ggml_model("tiny")
         self.publish("ggerganov/whisper.cpp", model.name, model)
@@ -24,6 +25,8 @@ class Hub(LoopbackServer):
         self.files[f"/{repository}/resolve/main/{name}"] = file
 
     async def _serve(self, request):
+        if self.endless:
+            return await _without_end(request)
         if self.redirect_to:
             raise web.HTTPFound(self.redirect_to + request.path)
         if request.path not in self.files:
@@ -38,3 +41,12 @@ class Hub(LoopbackServer):
             await asyncio.Event().wait()
         request.transport.close()
         return response
+
+
+async def _without_end(request):
+    response = web.StreamResponse()
+    response.enable_chunked_encoding()
+    await response.prepare(request)
+    while not request.transport.is_closing():
+        await response.write(bytes(65536))
+    return response

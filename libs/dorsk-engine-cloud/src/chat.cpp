@@ -53,7 +53,7 @@ CoreResult<std::string> ChatClient::request_chat_completion(std::string_view sys
                                                             std::string_view user) const {
   Exchange exchange = post(*this, chat_completions_body(*this, system, user));
   return parse_chat_completion(TRY(classify_cloud_response(std::move(exchange), api_key)), api_key,
-                               NullContent::Nothing);
+                               NullContent::NoText);
 }
 
 CoreResult<std::string> ChatClient::stream_chat_completion(

@@ -20,6 +20,7 @@ struct Content {
 };
 struct Message {
   Content content;
+  Json refusal;  ///< Text when the model refused; null or absent otherwise.
 };
 struct Choice {
   Message message;
@@ -33,7 +34,10 @@ Result<> read_json(const Json& json, Content& out) {
   return out.is_null ? Result<>() : read_json(json, out.text);
 }
 
-void read_fields(RecordReader& reader, Message& out) { reader.optional("content", out.content); }
+void read_fields(RecordReader& reader, Message& out) {
+  reader.optional("content", out.content);
+  reader.optional("refusal", out.refusal);
+}
 void read_fields(RecordReader& reader, Choice& out) { reader.required("message", out.message); }
 void read_fields(RecordReader& reader, Completion& out) { reader.optional("choices", out.choices); }
 
@@ -102,11 +106,18 @@ CoreResult<std::string> parse_chat_completion(std::string_view body, std::string
                                               NullContent null) {
   Completion completion = TRY(parse_cloud_answer<Completion>(body, key));
   const auto is_null = [](const Choice& choice) { return choice.message.content.is_null; };
-  if (null == NullContent::Malformed && std::ranges::any_of(completion.choices, is_null)) {
+  const auto without_text = std::ranges::find_if(completion.choices, is_null);
+  if (without_text == completion.choices.end()) {
+    return completion.choices.empty() ? ""
+                                      : std::move(completion.choices.front().message.content.text);
+  }
+  if (null == NullContent::Malformed) {
     return fail(cloud_json_error(invalid_type(Json(), "a string"), body, key));
   }
-  return completion.choices.empty() ? ""
-                                    : std::move(completion.choices.front().message.content.text);
+  if (const auto refusal = without_text->message.refusal.as_string()) {
+    return engine_failure("cloud model refused: {}", excerpt(*refusal, 300, key));
+  }
+  return engine_failure("cloud model answered without text");
 }
 
 }  // namespace dorsk::cloud

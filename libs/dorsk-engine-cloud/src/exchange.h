@@ -43,10 +43,10 @@ CoreResult<T> parse_cloud_answer(std::string_view body, std::string_view key) {
 /// Fails with the provider's message when an event of a streamed answer reports an error.
 Result<> check_stream_event(const Json& event, std::string_view key);
 
-/// What a message whose content is null says.
+/// What a message whose content is null means.
 enum class NullContent {
-  Malformed,
-  Nothing,  ///< A language model that answers with something other than text.
+  Malformed,  ///< An answer that only text can give, such as a transcript.
+  NoText,     ///< A refusal or a tool call: an error that quotes the model's refusal, if any.
 };
 
 /// The first choice's text.

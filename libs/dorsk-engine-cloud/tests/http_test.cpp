@@ -171,7 +171,11 @@ TEST_F(ProviderTest, AChatReplyIsItsFirstChoiceOrAnErrorWithoutTheKey) {
   const std::pair<Reply, const char*> cases[] = {
       {reply(200, R"({"choices":[{"message":{"content":" a "}},{"message":{}}]})"), " a "},
       {reply(200, "{}"), ""},
-      {reply(200, R"({"choices":[{"message":{"content":null,"refusal":"No."}}]})"), ""},
+      {reply(200, R"({"choices":[{"message":{"content":"a","refusal":null}}]})"), "a"},
+      {reply(200, R"({"choices":[{"message":{"content":null,"refusal":"No, sk-secret."}}]})"),
+       "engine: cloud model refused: No, …."},
+      {reply(200, R"({"choices":[{"message":{"content":null,"tool_calls":[]}}]})"),
+       "engine: cloud model answered without text"},
       {reply(401, "bad key sk-secret"), "engine: cloud request failed (HTTP 401): bad key …"},
       {reply(503, "busy"), "network: cloud request failed (HTTP 503): busy"}};
   for (const auto& [answer, expected] : cases) {

@@ -42,7 +42,8 @@ CoreResult<> fetch_encoder(const Downloader& downloader, const CoreMlEncoder& en
   const auto report = [&](std::uint64_t done) {
     progress(std::min(done, encoder.size_bytes), encoder.size_bytes);
   };
-  TRY(downloader.download_with_resume(encoder.url, archive, report, stop));
+  TRY(downloader.download_with_resume(encoder.url, archive, download_limit(encoder.size_bytes),
+                                      report, stop));
   CoreResult<> unpacked = unpack_encoder(archive, model_dir / encoder.dir_name, stop);
   if (unpacked || !stop.stop_requested()) (void)remove_file(archive);
   return unpacked;

@@ -19,14 +19,24 @@ CoreResult<net::Proxy> proxy_of(const DownloadSettings& settings) {
 /// One try at one address.
 class Attempt {
  public:
-  Attempt(const Path& part_path, const Downloader::Progress& progress)
-      : part_path_(part_path), progress_(progress), have_(size_of_file(part_path).value_or(0)) {}
+  Attempt(const Path& part_path, std::uint64_t max_bytes, const Downloader::Progress& progress)
+      : part_path_(part_path),
+        max_bytes_(max_bytes),
+        progress_(progress),
+        have_(size_of_file(part_path).value_or(0)) {}
+
+  /// Whether the file would have grown past its limit. Its partial file is gone then.
+  bool too_large() const { return too_large_; }
 
   CoreResult<> run(const net::HttpClient& http, net::HttpRequest request) {
     if (have_ > 0) request.headers.push_back({"Range", fmt::format("bytes={}-", have_)});
     auto response = http.send(request);
     if (!response) return model_failure("{}", response.error().message);
-    if (response->is_success()) return save_body(*response);
+    if (response->is_success()) {
+      CoreResult<> saved = save_body(*response, request.url);
+      if (too_large_) (void)remove_file(part_path_);
+      return saved;
+    }
     if (response->status() == 416 && have_ > 0) return settle_refused_range(*response);
     return model_failure(
         "{}: status code {}{}", response->url(), response->status(),
@@ -34,21 +44,23 @@ class Attempt {
   }
 
  private:
-  CoreResult<> save_body(net::HttpResponse& response) {
+  CoreResult<> save_body(net::HttpResponse& response, std::string_view address) {
     const bool resume = have_ > 0 && response.status() == 206;
     if (resume && !response.header("content-range")
                        .value_or("")
                        .starts_with(fmt::format("bytes {}-", have_))) {
       return model_failure("server returned an invalid Content-Range");
     }
+    const std::uint64_t kept = resume ? have_ : 0;
+    if (!response.limit_body(max_bytes_ - std::min(kept, max_bytes_))) return refuse(address);
     const File file =
         TRY(File::open(part_path_, resume ? File::Mode::Append : File::Mode::Truncate));
-    const std::uint64_t kept = resume ? have_ : 0;
     const auto expected = parse_u64(response.header("content-length").value_or(""));
 
     for (std::uint64_t received = 0;;) {
       progress_(kept + received);
       const auto bytes = response.read();
+      if (!bytes && bytes.error().kind == net::HttpError::Kind::TooLarge) return refuse(address);
       if (!bytes && expected && bytes.error().kind == net::HttpError::Kind::Truncated) {
         return model_failure("truncated response ({} of {} bytes)", received, *expected);
       }
@@ -57,6 +69,13 @@ class Attempt {
       TRY(file.write_all(*bytes));
       received += bytes->size();
     }
+  }
+
+  /// Names the address asked for: the one redirected to may carry a signature in its query.
+  CoreResult<> refuse(std::string_view address) {
+    too_large_ = true;
+    return model_failure("download of {} exceeds its expected size of {} bytes", address,
+                         max_bytes_);
   }
 
   /// Either the file is complete, or what is here belongs to another version of it.
@@ -71,13 +90,21 @@ class Attempt {
   }
 
   const Path& part_path_;
+  std::uint64_t max_bytes_;
   const Downloader::Progress& progress_;
   std::uint64_t have_;
+  bool too_large_ = false;
 };
 
 Duration pause_after(int round) { return 300ms * (1 << std::min(round, 4)); }
 
 }  // namespace
+
+std::uint64_t download_limit(std::uint64_t stated_size) {
+  // An eighth of a file of a few kilobytes would leave it no room at all.
+  constexpr std::uint64_t kSlack = std::uint64_t{1} << 20;
+  return stated_size + stated_size / 8 + kSlack;
+}
 
 HubDownloader::HubDownloader(std::string_view hub_url,
                              std::shared_ptr<SharedDownloadSettings> settings, net::HttpClient http,
@@ -88,7 +115,7 @@ HubDownloader::HubDownloader(std::string_view hub_url,
       clock_(std::move(clock)) {}
 
 CoreResult<> HubDownloader::download_with_resume(const std::string& url, const Path& part_path,
-                                                 const Progress& progress,
+                                                 std::uint64_t max_bytes, const Progress& progress,
                                                  std::stop_token stop) const {
   const SharedDownloadSettings::Current current = settings_->current();
   const DownloadSettings& settings = current.settings;
@@ -108,7 +135,10 @@ CoreResult<> HubDownloader::download_with_resume(const std::string& url, const P
     failures.clear();
     for (const std::string& address : candidates(url, current)) {
       request.url = address;
-      const CoreResult<> outcome = Attempt(part_path, progress).run(http_, request);
+      Attempt attempt(part_path, max_bytes, progress);
+      const CoreResult<> outcome = attempt.run(http_, request);
+      // Another try would only fetch and throw away as much again.
+      if (attempt.too_large()) return outcome;
       if (outcome && url.starts_with(hub_prefix_)) {
         settings_->prefer(address == url ? DownloadRoute::OwnAddress : DownloadRoute::Mirror);
       }

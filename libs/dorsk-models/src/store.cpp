@@ -27,7 +27,8 @@ CoreResult<> install_file(const Downloader& downloader, const ModelFile& file, c
                      file.name);
   }
   const Path part = dir / (file.name + ".part");
-  TRY(downloader.download_with_resume(file.url, part, progress, stop));
+  TRY(downloader.download_with_resume(file.url, part, download_limit(file.size_bytes), progress,
+                                      stop));
   if (auto checked = check_file(part, file); !checked) {
     (void)remove_file(part);  // Resuming it would only reproduce the same bytes.
     return checked;

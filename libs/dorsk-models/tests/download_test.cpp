@@ -1,4 +1,4 @@
-#include "dorsk/models/store.h"
+#include "dorsk/models/coreml.h"
 #include "dorsk/testing/http_server.h"
 #include "dorsk/testing/manual_clock.h"
 #include "dorsk/testing/testing.h"
@@ -25,8 +25,8 @@ class Download : public ::testing::Test {
     return seen;
   }
 
-  CoreResult<> download(const char* target = "/hub/f") const {
-    return store.downloader->download_without_progress(server.url(target), part, {});
+  CoreResult<> download(const char* target = "/hub/f", std::uint64_t max_bytes = 100) const {
+    return store.downloader->download_without_progress(server.url(target), part, max_bytes, {});
   }
 
   CoreResult<Path> install() const {
@@ -103,6 +103,48 @@ TEST_F(Download, APartialFileThatIsTooLongStartsOver) {
           HttpServer::reply(200, "abcdef")});
   must(download());
   EXPECT_FALSE(server.requests()[1].headers.contains("range"));
+}
+
+TEST_F(Download, AFileThatWouldOutgrowItsLimitIsRefusedAndDeleted) {
+  const auto unannounced = [](std::string head, std::string body) {
+    return HttpServer::Reply{"HTTP/1.1 " + head + "\r\n\r\n" + body, true};
+  };
+  const struct {
+    std::string have;
+    HttpServer::Reply reply;
+  } cases[] = {
+      {"", HttpServer::reply(200, "0123456789x")},
+      {"", unannounced("200 OK", "0123456789x")},
+      {"012345", unannounced("206 Partial Content\r\nContent-Range: bytes 6-10/11", "6789x")},
+      {"0123456789x", unannounced("206 Partial Content\r\nContent-Range: bytes 11-11/12", "y")},
+  };
+  for (const auto& [have, reply] : cases) {
+    if (!have.empty()) must(write_file(part, have));
+    script({reply});
+    const std::size_t asked = targets().size();
+    EXPECT_EQ(
+        error_of(download("/hub/f", 10)).message,
+        fmt::format("download of {} exceeds its expected size of 10 bytes", server.url("/hub/f")));
+    EXPECT_FALSE(is_file(part)) << have;
+    EXPECT_EQ(targets().size(), asked + 1) << "neither tried again nor on the mirror";
+  }
+
+  script({unannounced("200 OK", "0123456789")});
+  must(download("/hub/f", 10));
+  EXPECT_EQ(must(read_file(part)), "0123456789");
+}
+
+TEST_F(Download, AnEndlessEncoderLeavesItsInstalledModelAlone) {
+  script({HttpServer::reply(200, "aaa"), HttpServer::reply(200, "bbbbb")});
+  const Path model = must(install());
+  const std::string endless = "HTTP/1.1 200 OK\r\n\r\n" + std::string(download_limit(3) + 1, 'z');
+  script({{endless, true}});
+
+  const CoreMlEncoder encoder{server.url("/e.zip"), "e.mlmodelc", 3};
+  EXPECT_THAT(error_of(install_coreml_encoder(store, "m", encoder, [](auto, auto) {})).message,
+              HasSubstr("exceeds its expected size"));
+  EXPECT_THAT(must(list_folder(model)), ElementsAre(model / ".dorsk-ok", model / "a", model / "b"));
+  EXPECT_EQ(must(read_file(model / "b")), "bbbbb");
 }
 
 TEST_F(Download, InstallationKeepsSoundFilesAndDropsAShortOne) {

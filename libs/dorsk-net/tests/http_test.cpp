@@ -71,6 +71,39 @@ TEST(Http, ACutBodyIsDeliveredAndThenReported) {
   EXPECT_EQ(error_of(response.read()).kind, Kind::Truncated);
 }
 
+TEST(Http, ABodyStaysWithinItsLimit) {
+  const struct {
+    std::string head;
+    std::size_t length;
+    std::string outcome;
+  } cases[] = {
+      {"Content-Length: 10\r\n", 10, "0123456789"},
+      {"", 10, "0123456789"},
+      {"Content-Length: 11\r\n", 11, "refused: the response is larger than 10 bytes"},
+      {"", 100'000, "cut: the response is larger than 10 bytes"},
+  };
+  for (const auto& [head, length, outcome] : cases) {
+    const std::string body = std::string("0123456789").append(length - 10, 'x');
+    HttpServer server([&](const auto&) {
+      return HttpServer::Reply{"HTTP/1.1 200 OK\r\n" + head + "\r\n" + body, true};
+    });
+    HttpResponse response = must(HttpClient().send({.url = server.url()}));
+    const auto read_within_limit = [&]() -> std::string {
+      if (const auto limited = response.limit_body(10); !limited) {
+        return "refused: " + limited.error().message;
+      }
+      std::string seen;
+      for (;;) {
+        const auto bytes = response.read();
+        if (!bytes) return (seen.size() <= 10 ? "cut: " : "cut late: ") + bytes.error().message;
+        if (bytes->empty()) return seen;
+        seen += *bytes;
+      }
+    };
+    EXPECT_EQ(read_within_limit(), outcome);
+  }
+}
+
 TEST(Http, ASilentServerHoldsNobody) {
   std::stop_source stop;
   HttpServer server([&](const auto& request) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "dorsk/base/numbers.h"
 #include "dorsk/base/text.h"
 #include "http/transfer.h"
 
@@ -9,6 +10,10 @@ namespace {
 using Kind = HttpError::Kind;
 
 HttpError invalid(std::string message) { return {Kind::Invalid, std::move(message)}; }
+
+HttpError too_large(std::uint64_t limit) {
+  return {Kind::TooLarge, fmt::format("the response is larger than {} bytes", limit)};
+}
 
 HttpResult<Url> web_url(std::string_view text) {
   Url url = TRY(Url::parse(text).map_error(invalid));
@@ -83,16 +88,26 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
   return find_header(transfer_->headers(), name);
 }
 
-HttpResult<std::string_view> HttpResponse::read() { return transfer_->read(); }
+HttpResult<std::string_view> HttpResponse::read() {
+  const std::string_view bytes = TRY(transfer_->read());
+  body_read_ += bytes.size();
+  if (body_limit_ && body_read_ > *body_limit_) return fail(too_large(*body_limit_));
+  return bytes;
+}
+
+HttpResult<> HttpResponse::limit_body(std::uint64_t limit) {
+  body_limit_ = limit;
+  const auto announced = parse_u64(header("content-length").value_or(""));
+  if (announced && *announced > limit) return fail(too_large(limit));
+  return {};
+}
 
 HttpResult<std::string> HttpResponse::read_all(std::size_t limit) {
+  TRY(limit_body(limit));
   std::string body;
   for (;;) {
     const std::string_view bytes = TRY(read());
     if (bytes.empty()) return body;
-    if (bytes.size() > limit - body.size()) {
-      return fail(HttpError{Kind::TooLarge, "the response is too large"});
-    }
     body += bytes;
   }
 }

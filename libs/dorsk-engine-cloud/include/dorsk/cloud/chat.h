@@ -25,6 +25,8 @@ struct ChatClient {
   CompletionOptions options;
   std::stop_token stop;
 
+  /// The first choice's text; the empty text when there is no choice. A message without text (a
+  /// refusal or a tool call) is an Engine failure that quotes the model's refusal, if it gave one.
   CoreResult<std::string> request_chat_completion(std::string_view system,
                                                   std::string_view user) const;
 

@@ -8,8 +8,15 @@
 
 namespace dorsk::models {
 
+/// The most bytes a download of a file whose size a catalogue states may bring. Stated sizes are
+/// floors: a republished file may grow by a little, but a broken or hostile server must not be
+/// able to fill the disk.
+std::uint64_t download_limit(std::uint64_t stated_size);
+
 /// Fetches a file into a partial file, continuing whatever that holds. The partial file stays
 /// after a failure; checking and renaming it, and keeping other writers away, is the caller's job.
+/// The one exception is a file that would grow past `max_bytes`: it is refused, as soon as the
+/// server announces or sends too much, without another try, and its partial file is deleted.
 class Downloader {
  public:
   /// Told how many bytes of the file are on disk.
@@ -18,13 +25,13 @@ class Downloader {
   virtual ~Downloader() = default;
 
   virtual CoreResult<> download_with_resume(const std::string& url, const Path& part_path,
-                                            const Progress& progress,
+                                            std::uint64_t max_bytes, const Progress& progress,
                                             std::stop_token stop) const = 0;
 
   CoreResult<> download_without_progress(const std::string& url, const Path& part_path,
-                                         std::stop_token stop) const {
+                                         std::uint64_t max_bytes, std::stop_token stop) const {
     return download_with_resume(
-        url, part_path, [](std::uint64_t) {}, std::move(stop));
+        url, part_path, max_bytes, [](std::uint64_t) {}, std::move(stop));
   }
 };
 
@@ -36,7 +43,8 @@ class HubDownloader final : public Downloader {
                 net::HttpClient http, std::shared_ptr<const Clock> clock);
 
   CoreResult<> download_with_resume(const std::string& url, const Path& part_path,
-                                    const Progress& progress, std::stop_token stop) const override;
+                                    std::uint64_t max_bytes, const Progress& progress,
+                                    std::stop_token stop) const override;
 
  private:
   std::vector<std::string> candidates(const std::string& url,

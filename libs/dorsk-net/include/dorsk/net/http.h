@@ -86,11 +86,18 @@ class HttpResponse {
   /// that arrived before a failure are all delivered first.
   HttpResult<std::string_view> read();
 
+  /// Bounds the body to `limit` bytes; call it before the first read. An announced length above
+  /// the limit fails at once, and a body that grows past it fails the read that would cross it,
+  /// both with `TooLarge`: what lies beyond the limit is never handed over.
+  HttpResult<> limit_body(std::uint64_t limit);
+
   static constexpr std::size_t kDefaultBodyLimit = std::size_t{256} * 1024 * 1024;
   HttpResult<std::string> read_all(std::size_t limit = kDefaultBodyLimit);
 
  private:
   std::unique_ptr<Transfer> transfer_;
+  std::optional<std::uint64_t> body_limit_;
+  std::uint64_t body_read_ = 0;
 };
 
 /// The program's HTTP client. It verifies certificate and host name, never follows a redirect
