@@ -208,10 +208,12 @@ def test_a_refused_deletion_leaves_the_user_signed_in(home, account_server):
     assert app.call("auth_session_state") == SIGNED_IN
 
 
-def test_the_exit_does_not_wait_for_a_silent_server(home, account_server):
+def test_neither_other_commands_nor_the_exit_wait_for_a_silent_server(home, account_server):
     app = home.start()
     gate = account_server.hold("POST /auth/login")
     request = app.send("auth_login", **LOGIN)
     gate.wait_for()
+    assert app.call("list_models")
+    assert not [message for message in app.messages if message.get("id") == request]
     app.terminate()
     assert app.failure(request) == "network"

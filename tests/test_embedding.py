@@ -21,23 +21,31 @@ PROGRESS = "embed-download://progress"
 
 
 class OpenAi(LoopbackServer):
-    """Gives every text the same vector, until its `quota` of requests is used up."""
+    """Gives every text the same vector, until its `quota` of requests is used up. While `stall`
+    is set it answers nothing, until `hang_up`."""
 
     def __init__(self):
         super().__init__(tls.server_context(address="api.openai.com"))
         self.routes = [web.post("/v1/embeddings", self._embed)]
         self.quota = 1000
         self.stall = False
+        self._hung_up = asyncio.Event()
 
     async def _embed(self, request):
         assert request.headers["Authorization"] == "Bearer sk-test"
         if self.stall:
-            await asyncio.Event().wait()
+            await self._hung_up.wait()
+            request.transport.abort()
+            raise ConnectionResetError()
         self.quota -= 1
         if self.quota < 0:
             return web.Response(status=429, text="quota exceeded")
         texts = (await request.json())["input"]
         return web.json_response({"data": [{"embedding": [1] * 1536} for _ in texts]})
+
+    def hang_up(self):
+        """Closes the connections of the stalled requests, and of any that come later."""
+        self._loop.call_soon_threadsafe(self._hung_up.set)
 
 
 @pytest.fixture
@@ -231,3 +239,19 @@ def test_a_cloud_model_without_its_key_or_its_service_holds_nothing_up(home, ope
     with pytest.raises(CommandFailed, match="indexing notes with openai-3-small failed"):
         app.answer(activation)
     assert app.call("embedding_model") is None
+
+
+def test_a_search_that_waits_for_a_silent_provider_holds_up_no_other_command(home, openai):
+    app = start_with_notes(home)
+    app.call("set_cloud_key", provider="openai", key="sk-test")
+    app.call("set_embedding_model", id="openai-3-small")
+
+    openai.stall = True
+    indexed = len(openai.requests)
+    search = app.send("search_library", query="roses")
+    wait_until(lambda: len(openai.requests) > indexed, "the query's request")
+    assert app.call("list_models")
+    assert not [message for message in app.messages if message.get("id") == search]
+    openai.hang_up()
+    with pytest.raises(CommandFailed, match="^embedding error: cloud embeddings request failed: "):
+        app.answer(search)

@@ -9,7 +9,7 @@ import pytest
 from support.app import CommandFailed
 
 ROOT = Path(__file__).parents[1]
-REGISTRATION = re.compile(r'table\.(?:quick|task)\(\s*"(\w+)",\s*\{([^}]*)\}')
+REGISTRATION = re.compile(r'table\.(?:quick|task|staged)\(\s*"(\w+)",\s*\{([^}]*)\}')
 COMMANDS = {
     name: re.findall(r'"(\w+)"', keys)
     for source in sorted((ROOT / "src/commands").glob("*.cpp"))

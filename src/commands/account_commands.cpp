@@ -15,30 +15,36 @@ constexpr const char* kInternal = "internal";
 
 void add_sign_in_commands(CommandTable& table, auth::Account& account,
                           auth::BrowserLogin& browser) {
-  table.quick("auth_login", {"email", "password", "deviceName"},
-              [&](Text email, Text password, Text device_name) {
-                browser.cancel_pending_browser_login();
-                return auth_login(account, {email, password, device_name});
-              });
+  // These wait for the server, yet the browser attempt that they replace is ended in order, so that
+  // a browser sign-in started after them stays pending.
+  table.staged("auth_login", {"email", "password", "deviceName"},
+               [&](Text email, Text password, Text device_name) {
+                 browser.cancel_pending_browser_login();
+                 return [&, credentials = auth::Credentials{email, password, device_name}](
+                            const std::stop_token&) { return auth_login(account, credentials); };
+               });
   const auto register_localized = [&](Text email, Text password, Text device_name, Text locale) {
     browser.cancel_pending_browser_login();
-    return register_account(account, {email, password, device_name}, locale);
+    return [&, credentials = auth::Credentials{email, password, device_name}, locale](
+               const std::stop_token&) { return register_account(account, credentials, locale); };
   };
-  table.quick("auth_register_localized", {"email", "password", "deviceName", "locale"},
-              register_localized);
-  table.quick("auth_register", {"email", "password", "invite", "deviceName"},
-              [register_localized](Text email, Text password, Text /*invite*/, Text device_name) {
-                return register_localized(email, password, device_name, "en");
-              });
-  table.quick("auth_logout", {}, [&] {
+  table.staged("auth_register_localized", {"email", "password", "deviceName", "locale"},
+               register_localized);
+  table.staged("auth_register", {"email", "password", "invite", "deviceName"},
+               [register_localized](Text email, Text password, Text /*invite*/, Text device_name) {
+                 return register_localized(email, password, device_name, "en");
+               });
+  table.staged("auth_logout", {}, [&] {
     browser.cancel_pending_browser_login();
-    return auth_logout(account);
+    return [&](const std::stop_token&) { return auth_logout(account); };
   });
-  table.quick("auth_session_state", {}, [&] { return auth_session_snapshot(account); });
-  table.quick("auth_refresh", {}, [&] { return auth_refresh(account); });
-  table.quick("auth_regions", {}, [&] { return auth_regions(account); });
-  table.quick("auth_select_region", {"region"},
-              [&](auth::Region region) { return account.select_region(region); });
+  // The session is read from the keychain, which may ask the user to unlock it, and the region is
+  // changed under the session's lock, which a token refresh holds across its request.
+  table.task("auth_session_state", {}, [&] { return auth_session_snapshot(account); });
+  table.task("auth_refresh", {}, [&] { return auth_refresh(account); });
+  table.task("auth_regions", {}, [&] { return auth_regions(account); });
+  table.task("auth_select_region", {"region"},
+             [&](auth::Region region) { return account.select_region(region); });
 
   table.quick("auth_browser_start", {"locale"},
               [&](const std::optional<std::string>& locale) { return browser.start(locale); });

@@ -11,12 +11,18 @@ namespace dorsk::commands {
 
 struct Command {
   enum class Way {
-    Quick,  ///< On the dispatch thread, one at a time, in order.
-    Task,   ///< On a thread of its own.
+    Quick,   ///< On the dispatch thread, one at a time, in order.
+    Task,    ///< On a thread of its own.
+    Staged,  ///< Begins as a quick command, and the rest runs as a task.
   };
+  /// What a staged command leaves for its own thread.
+  using Rest = std::function<Answer(const std::stop_token&)>;
 
   Way way;
+  /// The whole of a quick command or a task.
   std::function<Answer(CommandRequest&, const std::stop_token&)> run;
+  /// The beginning of a staged command, which gives its rest.
+  std::function<Result<Rest, Json>(CommandRequest&, const std::stop_token&)> begin;
 };
 
 namespace detail {
@@ -83,6 +89,17 @@ Answer to_answer(Result<T, E> result) {
   }
 }
 
+/// What a handler returns, as an answer; a handler may return nothing.
+template <class Call>
+Answer answer_of(Call&& call) {
+  if constexpr (std::is_void_v<std::invoke_result_t<Call>>) {
+    call();
+    return Json();
+  } else {
+    return to_answer(call());
+  }
+}
+
 /// Every command, by name. A handler is a lambda whose parameters are read from the arguments
 /// under the given keys; a `std::optional` may be absent. After them it may take a
 /// `std::stop_token`, stopped when the program exits, and last the `CommandRequest` itself.
@@ -104,25 +121,54 @@ class CommandTable {
     add(std::move(name), keys, {Command::Way::Task, adapt(keys, std::move(handler))});
   }
 
+  /// For a command whose beginning must keep its place among the quick commands, while the rest
+  /// may wait, for a server say. `handler` runs as a quick one does and returns the rest: a
+  /// callable that takes a `std::stop_token` and returns what a handler may.
+  ///
+  ///   table.staged("sign_in", {"name"}, [&](const std::string& name) {
+  ///     forget_pending_attempt();
+  ///     return [&, name](const std::stop_token& stop) { return sign_in(name, stop); };
+  ///   });
+  template <class Handler>
+  void staged(std::string name, const Keys<Handler>& keys, Handler handler) {
+    add(std::move(name), keys, {Command::Way::Staged, {}, adapt_staged(keys, std::move(handler))});
+  }
+
   /// nullptr for an unknown name.
   const Command* find(std::string_view name) const;
 
  private:
   template <class Handler>
+  static auto read_arguments(const Keys<Handler>& keys, CommandRequest& request,
+                             const std::stop_token& stop)
+      -> Result<typename detail::Signature<Handler>::Values> {
+    typename detail::Signature<Handler>::Values values;
+    detail::ArgumentReader reader(request, keys, stop);
+    std::apply([&](auto&... value) { (reader.read(value), ...); }, values);
+    TRY(reader.finish());
+    return values;
+  }
+
+  template <class Handler>
   static auto adapt(const Keys<Handler>& keys, Handler handler) {
     return [keys, handler = std::move(handler)](CommandRequest& request,
                                                 const std::stop_token& stop) -> Answer {
-      typename detail::Signature<Handler>::Values values;
-      detail::ArgumentReader reader(request, keys, stop);
-      std::apply([&](auto&... value) { (reader.read(value), ...); }, values);
-      TRY(reader.finish());
-      if constexpr (std::is_void_v<decltype(std::apply(handler, std::move(values)))>) {
-        std::apply(handler, std::move(values));
-        return Json();
-      } else {
-        return to_answer(std::apply(handler, std::move(values)));
-      }
+      auto values = TRY(read_arguments<Handler>(keys, request, stop));
+      return answer_of([&] { return std::apply(handler, std::move(values)); });
     };
+  }
+
+  template <class Handler>
+  static auto adapt_staged(const Keys<Handler>& keys, Handler handler) {
+    return
+        [keys, handler = std::move(handler)](
+            CommandRequest& request, const std::stop_token& stop) -> Result<Command::Rest, Json> {
+          auto values = TRY(read_arguments<Handler>(keys, request, stop));
+          return Command::Rest([rest = std::apply(handler, std::move(values))](
+                                   const std::stop_token& task_stop) mutable {
+            return answer_of([&] { return rest(task_stop); });
+          });
+        };
   }
 
   void add(std::string name, std::span<const std::string_view> keys, Command command);

@@ -7,6 +7,15 @@ Answer run(const Command& command, CommandRequest& request, const std::stop_toke
   return TRY(catch_panic([&] { return command.run(request, stop); }));
 }
 
+Answer run_rest(const Command::Rest& rest, const std::stop_token& stop) {
+  return TRY(catch_panic([&] { return rest(stop); }));
+}
+
+Result<Command::Rest, Json> begin(const Command& command, CommandRequest& request,
+                                  const std::stop_token& stop) {
+  return TRY(catch_panic([&] { return command.begin(request, stop); }));
+}
+
 }  // namespace
 
 Dispatcher::Dispatcher(CommandTable table)
@@ -32,14 +41,29 @@ void Dispatcher::drain() {
 void Dispatcher::dispatch(Call call) {
   const Command* command = table_.find(call.request.name);
   if (!command) return call.resolver(fail("command {} not found", call.request.name));
-  if (command->way == Command::Way::Quick) {
-    return call.resolver(run(*command, call.request, tasks_.stop_token()));
+  switch (command->way) {
+    case Command::Way::Quick:
+      return call.resolver(run(*command, call.request, tasks_.stop_token()));
+    case Command::Way::Task: {
+      const std::string name = call.request.name;
+      return start_task(
+          name, call.resolver,
+          [command, request = std::move(call.request)](const std::stop_token& stop) mutable {
+            return run(*command, request, stop);
+          });
+    }
+    case Command::Way::Staged: {
+      Result<Command::Rest, Json> rest = begin(*command, call.request, tasks_.stop_token());
+      if (!rest) return call.resolver(fail(std::move(rest.error())));
+      return start_task(call.request.name, call.resolver, std::move(*rest));
+    }
   }
-  const Resolver resolver = call.resolver;
-  const std::string name = call.request.name;
+}
+
+void Dispatcher::start_task(const std::string& name, const Resolver& resolver, Command::Rest body) {
   const Result<> started = catch_panic([&] {
-    tasks_.spawn(name, [command, call = std::move(call)](const std::stop_token& stop) mutable {
-      call.resolver(run(*command, call.request, stop));
+    tasks_.spawn(name, [resolver, body = std::move(body)](const std::stop_token& stop) {
+      resolver(run_rest(body, stop));
     });
   });
   if (!started) resolver(fail(started.error()));

@@ -7,7 +7,8 @@
 namespace dorsk::commands {
 
 /// The one entrance for every host. Requests are taken in order on a thread of its own, which runs
-/// quick commands itself and starts tasks. Safe to call from any thread.
+/// quick commands and the beginnings of staged ones itself, and starts tasks. Safe to call from any
+/// thread.
 class Dispatcher {
  public:
   explicit Dispatcher(CommandTable table);
@@ -28,6 +29,7 @@ class Dispatcher {
   };
 
   void dispatch(Call call);
+  void start_task(const std::string& name, const Resolver& resolver, Command::Rest body);
 
   CommandTable table_;
   Channel<Call> calls_;

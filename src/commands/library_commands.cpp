@@ -47,7 +47,8 @@ void add_note_commands(CommandTable& table, notes::SyncShell& shell) {
 }
 
 void add_search_commands(CommandTable& table, notes::NoteSearch& search) {
-  table.quick(
+  // With a cloud embedding model the query goes to its server.
+  table.task(
       "search_library", {"query", "limit"},
       [&](const std::string& query, std::optional<std::size_t> limit, const std::stop_token& stop) {
         return search.search_library(query, limit, stop);

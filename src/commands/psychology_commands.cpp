@@ -81,9 +81,10 @@ void add_draft_commands(CommandTable& table, const psychology::SessionBindings& 
                         psychology::PendingDrafts& drafts, psychology::DraftDecisions& decisions) {
   table.quick("psychology_session_context", {},
               [&] { return bindings.psychology_session_context(); });
-  table.quick("psychology_pending_list", {}, [&] { return drafts.psychology_pending_list(); });
-  table.quick("psychology_pending_open", {"draftId"},
-              [&](Text id) { return drafts.psychology_pending_open(id); });
+  // The drafts' key is in the keychain, which may ask the user to unlock it.
+  table.task("psychology_pending_list", {}, [&] { return drafts.psychology_pending_list(); });
+  table.task("psychology_pending_open", {"draftId"},
+             [&](Text id) { return drafts.psychology_pending_open(id); });
   table.task("psychology_decide", {"request", "outcomeText", "summaryFields"},
              [&](const psychology::DecideRequest& request, std::optional<std::string> text,
                  std::optional<library::SummaryFields> fields) {

@@ -1,11 +1,11 @@
 #include "psychology/draft_store.h"
 
 #include "dorsk/base/text.h"
+#include "psychology/draft_key.h"
 
 namespace dorsk::psychology {
 namespace {
 
-constexpr const char* kKeychainAccount = "psychology-draft-aead";
 constexpr std::string_view kMagic = "PSY1";
 constexpr std::string_view kExtension = ".psy1";
 
@@ -24,31 +24,7 @@ std::optional<DraftBody> open_sealed_draft(const SealingKey& key, std::string_vi
   return std::move(*draft);
 }
 
-DraftStore::DraftStore(Path dir, std::shared_ptr<platform::Keychain> keychain)
-    : dir_(std::move(dir)), keychain_(std::move(keychain)) {}
-
-Result<std::optional<SealingKey>> DraftStore::load_key() const {
-  const auto entry = keychain_->read(kKeychainAccount);
-  if (!entry) return fail("psychology_key_load: {}", entry.error());
-  if (!*entry) return std::nullopt;
-  auto key = SealingKey::from_base64(trim(**entry));
-  if (!key) return fail("psychology_key_corrupt");
-  return key;
-}
-
-Result<SealingKey> DraftStore::load_or_create_key() const {
-  if (const auto stored = TRY(load_key())) return *stored;
-  // Another program on the same data folder may be making one at this moment; the key that loses
-  // would cost every draft sealed with it.
-  (void)create_folder(dir_);
-  const auto lock = lock_folder();
-  if (const auto stored = TRY(load_key())) return *stored;
-  SealingKey key = SealingKey::generate();
-  if (const auto saved = keychain_->write(kKeychainAccount, key.to_base64()); !saved) {
-    return fail("psychology_key_store: {}", saved.error());
-  }
-  return key;
-}
+DraftStore::DraftStore(Path dir) : dir_(std::move(dir)) {}
 
 IoResult<std::vector<std::string>> DraftStore::ids() const {
   std::vector<std::string> ids;
@@ -93,7 +69,8 @@ Result<> DraftStore::remove(const std::string& id) {
 }
 
 void DraftStore::remove_leftovers() const {
-  const auto lock = lock_folder();
+  // Keeps another running program from taking a write in progress for a leftover.
+  const auto lock = lock_draft_folder(dir_);
   if (!lock) return;
   for (const Path& entry : list_folder(dir_).value_or(std::vector<Path>())) {
     const std::string name = entry.filename();
@@ -101,16 +78,10 @@ void DraftStore::remove_leftovers() const {
   }
 }
 
-/// Keeps another running program from taking a write in progress for a leftover.
-IoResult<File> DraftStore::lock_folder() const {
-  File folder = TRY(File::open(dir_, File::Mode::Read));
-  TRY(folder.lock());
-  return folder;
-}
-
 IoResult<> DraftStore::write_sealed(const std::string& id, std::string_view bytes) const {
   TRY(create_folder(dir_));
-  const auto lock = lock_folder();  // A file system without locks must not cost the draft.
+  const auto lock =
+      lock_draft_folder(dir_);  // A file system without locks must not cost the draft.
   return write_file_atomically(path_of(id), bytes);
 }
 

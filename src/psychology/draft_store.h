@@ -4,7 +4,6 @@
 
 #include "dorsk/base/file.h"
 #include "dorsk/base/sealing.h"
-#include "dorsk/platform/keychain.h"
 #include "psychology/draft.h"
 
 namespace dorsk::psychology {
@@ -18,17 +17,11 @@ enum class DraftFault {
 std::string seal_draft(const SealingKey& key, const DraftBody& draft);
 std::optional<DraftBody> open_sealed_draft(const SealingKey& key, std::string_view bytes);
 
-/// The sealed drafts of every account, one file each. Their one key is in the keychain, and is read
-/// anew whenever it is needed. The caller serialises the calls and checks the ids.
+/// The sealed drafts of every account, one file each, sealed with the `DraftKey`. The caller
+/// serialises the calls and checks the ids.
 class DraftStore {
  public:
-  DraftStore(Path dir, std::shared_ptr<platform::Keychain> keychain);
-
-  /// None only when the keychain says that it has none.
-  Result<std::optional<SealingKey>> load_key() const;
-  /// Never replaces a key, not even a corrupt one: that would lose every draft. Programs that share
-  /// the folder make one key between them.
-  Result<SealingKey> load_or_create_key() const;
+  explicit DraftStore(Path dir);
 
   /// Of every file that is named like a draft.
   IoResult<std::vector<std::string>> ids() const;
@@ -45,11 +38,9 @@ class DraftStore {
 
  private:
   Path path_of(const std::string& id) const;
-  IoResult<File> lock_folder() const;
   IoResult<> write_sealed(const std::string& id, std::string_view bytes) const;
 
   Path dir_;
-  std::shared_ptr<platform::Keychain> keychain_;
   std::map<std::string, std::string> unwritten_;  ///< Sealed, by id.
 };
 

@@ -17,6 +17,11 @@ const char* fault_code(DraftFault fault) {
   return fault == DraftFault::Damaged ? kDraftCorrupt : kDraftMissing;
 }
 
+/// Without copying the bytes of either.
+bool same_key(const SealingKey& one, const SealingKey& other) {
+  return one.open(other.seal("")).has_value();
+}
+
 Json describe(const DraftBody& draft) {
   return Json::object(
       {{"draftId", draft.draft_id}, {"clientCardId", draft.binding.client_card_id}});
@@ -30,9 +35,10 @@ Result<std::string> current_draft_scope(const auth::Account& account) {
   return account_key(*identity);
 }
 
-PendingDrafts::PendingDrafts(DraftStore store, const auth::Account& account,
+PendingDrafts::PendingDrafts(const Location& location, const auth::Account& account,
                              std::shared_ptr<const Clock> clock, EventBus events)
-    : store_(std::move(store), kStatePoisoned),
+    : key_(location.dir, location.keychain),
+      store_(DraftStore(location.dir), kStatePoisoned),
       account_(account),
       clock_(std::move(clock)),
       events_(std::move(events)) {}
@@ -48,15 +54,14 @@ Result<> PendingDrafts::sweep() {
 }
 
 Result<std::vector<DraftBody>> PendingDrafts::live_drafts() {
-  const auto store = store_.lock();
-  store->remove_leftovers();
-  store->retry_writes();
   std::vector<DraftBody> live;
-  const auto ids = store->ids();
-  if (!ids || ids->empty()) return live;
-  const auto key = TRY(store->load_key());
+  if (!tidy_and_find_drafts()) return live;
+  const auto key = TRY(key_.load());
   if (!key) return live;
 
+  const auto store = store_.lock();
+  const auto ids = store->ids();  // Anew, since drafts may have come or gone meanwhile.
+  if (!ids) return live;
   for (const std::string& id : *ids) {
     auto draft = store->read(*key, id);
     if (draft && !has_expired(*draft)) {
@@ -66,6 +71,14 @@ Result<std::vector<DraftBody>> PendingDrafts::live_drafts() {
     }
   }
   return live;
+}
+
+bool PendingDrafts::tidy_and_find_drafts() {
+  const auto store = store_.lock();
+  store->remove_leftovers();
+  store->retry_writes();
+  const auto ids = store->ids();
+  return ids && !ids->empty();
 }
 
 bool PendingDrafts::has_expired(const DraftBody& draft) const {
@@ -96,9 +109,8 @@ void PendingDrafts::delete_drafts_on_time(const std::stop_token& stop) {
 }
 
 Result<SealingKey> PendingDrafts::prepare_seal(const DraftBody& draft) {
-  const auto store = store_.lock();
-  SealingKey key = TRY(store->load_or_create_key());
-  TRY(creation_time(*store, key, draft));
+  SealingKey key = TRY(key_.load_or_create());
+  TRY(creation_time(*store_.lock(), key, draft));
   return key;
 }
 
@@ -108,10 +120,12 @@ Result<> PendingDrafts::seal(DraftBody draft, const SealingKey& key) {
     const auto store = store_.lock();
     draft.created_at_ms = TRY(creation_time(*store, key, draft));
     written = store->write(key, draft);
-    // Asked only now, since it may wait for the user. If the keychain has lost the key during the
-    // session, the next sweep would take the draft for damaged.
-    const auto current = store->load_or_create_key();
-    if (current && !store->read(*current, draft.draft_id)) written = store->write(*current, draft);
+  }
+  // Asked only now, since it may wait for the user. If the keychain has lost the key during the
+  // session, the next sweep would take the draft for damaged.
+  if (const auto current = key_.load_or_create(); current && !same_key(*current, key)) {
+    const auto store = store_.lock();
+    if (!store->read(*current, draft.draft_id)) written = store->write(*current, draft);
   }
   schedule_pending_drafts_refresh();
   const Result<> announced = announce(draft);
@@ -141,7 +155,7 @@ Result<> PendingDrafts::announce(const DraftBody& draft) const {
 }
 
 Result<Json> PendingDrafts::psychology_pending_list() {
-  TRY(store_.lock()->load_or_create_key());
+  TRY(key_.load_or_create());
   std::vector<DraftBody> drafts = TRY(live_drafts());
   schedule_pending_drafts_refresh();
   const std::string scope = TRY(current_draft_scope(account_));
@@ -166,8 +180,8 @@ Result<Json> PendingDrafts::psychology_pending_open(const std::string& id) {
 
 Result<DraftBody> PendingDrafts::open_draft_in_scope(const std::string& id) {
   if (!is_valid_id(id)) return fail(kBadId);
+  const SealingKey key = TRY(key_.load_or_create());
   const auto store = store_.lock();
-  const SealingKey key = TRY(store->load_or_create_key());
   DraftBody draft = TRY(store->read(key, id).map_error(fault_code));
   if (!draft.has_id(id)) return fail(kDraftCorrupt);
   if (TRY(current_draft_scope(account_)) != draft.binding.account_key ||
@@ -180,8 +194,9 @@ Result<DraftBody> PendingDrafts::open_draft_in_scope(const std::string& id) {
 }
 
 Result<> PendingDrafts::remove_decided(const DraftBody& draft) {
+  const auto key = key_.load().value_or(std::nullopt);
   const auto store = store_.lock();
-  if (const auto key = store->load_key().value_or(std::nullopt)) {
+  if (key) {
     const auto current = store->read(*key, draft.draft_id);
     if (current && current->segments != draft.segments) return {};
   }
@@ -190,9 +205,9 @@ Result<> PendingDrafts::remove_decided(const DraftBody& draft) {
 
 Result<> PendingDrafts::purge_account_drafts(const std::string& account_key) {
   deleted_accounts_.lock()->insert(account_key);
-  const auto store = store_.lock();
-  const auto key = TRY(store->load_key());
+  const auto key = TRY(key_.load());
   if (!key) return {};
+  const auto store = store_.lock();
   const auto ids = store->ids();
   if (!ids) return fail("psychology_draft_purge_failed");
   for (const std::string& id : *ids) {

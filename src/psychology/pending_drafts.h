@@ -5,6 +5,7 @@
 #include "auth/account.h"
 #include "dorsk/base/thread.h"
 #include "frontend/event_bus.h"
+#include "psychology/draft_key.h"
 #include "psychology/draft_store.h"
 
 namespace dorsk::psychology {
@@ -16,8 +17,14 @@ Result<std::string> current_draft_scope(const auth::Account& account);
 /// deleted once they have expired or are damaged. Calls block. Safe to call from any thread.
 class PendingDrafts {
  public:
-  PendingDrafts(DraftStore store, const auth::Account& account, std::shared_ptr<const Clock> clock,
-                EventBus events);
+  /// The drafts' folder, and the keychain that holds their key.
+  struct Location {
+    Path dir;
+    std::shared_ptr<platform::Keychain> keychain;
+  };
+
+  PendingDrafts(const Location& location, const auth::Account& account,
+                std::shared_ptr<const Clock> clock, EventBus events);
 
   /// Sweeps, and from then on deletes each draft when its time is up.
   void start();
@@ -49,6 +56,8 @@ class PendingDrafts {
  private:
   /// Sweeps, and gives what is left.
   Result<std::vector<DraftBody>> live_drafts();
+  /// Tidies the folder, and tells whether it holds any draft.
+  bool tidy_and_find_drafts();
   bool has_expired(const DraftBody& draft) const;
   /// Fails if the draft may not be written.
   Result<std::int64_t> creation_time(const DraftStore& store, const SealingKey& key,
@@ -60,8 +69,9 @@ class PendingDrafts {
   void delete_drafts_on_time(const std::stop_token& stop);
   void schedule_pending_drafts_refresh() { wake_timer_.get().request_stop(); }
 
-  /// Its lock keeps a sweep from deleting a file that was replaced after it was judged, and two
-  /// callers from each making a key.
+  /// Taken before the store's lock, never under it.
+  DraftKey key_;
+  /// Its lock keeps a sweep from deleting a file that was replaced after it was judged.
   Guarded<DraftStore> store_;
   Guarded<std::set<std::string>> deleted_accounts_;
   const auth::Account& account_;

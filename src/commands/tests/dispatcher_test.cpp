@@ -20,6 +20,14 @@ class Dispatch : public ::testing::Test {
       system_clock()->sleep_for(24h, stop);
       return fail("stopped");
     });
+    commands.staged("set_then_wait", {"value"}, [this](int value) {
+      field.set(value);
+      return [](const std::stop_token& stop) -> Result<> {
+        system_clock()->sleep_for(24h, stop);
+        return fail("stopped");
+      };
+    });
+    commands.quick("field", {}, [this] { return *field.lock(); });
     return commands;
   }
 
@@ -61,6 +69,17 @@ TEST_F(Dispatch, ASlowTaskDelaysNothingAndIsAnsweredAtExit) {
   dispatcher.drain();
   EXPECT_EQ(answers.try_receive().value()["error"], "stopped");
   EXPECT_EQ(call("add")["error"], "the application is exiting");
+}
+
+TEST_F(Dispatch, AStagedCommandBeginsInOrderAndWaitsOnItsOwnThread) {
+  EXPECT_EQ(call("set_then_wait")["error"],
+            "invalid args `value` for command `set_then_wait`: command set_then_wait missing "
+            "required key value");
+  send("set_then_wait", Json::object({{"value", 5}}));
+  EXPECT_EQ(call("field"), 5);
+  dispatcher.request_stop();
+  dispatcher.drain();
+  EXPECT_EQ(answers.try_receive().value()["error"], "stopped");
 }
 
 }  // namespace

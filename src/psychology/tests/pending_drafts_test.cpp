@@ -112,9 +112,9 @@ TEST_F(Drafts, WhatTheDiskRefusesStaysAvailableAndIsWrittenLater) {
   }
   EXPECT_EQ(must(read_file(file("m"))), first);
   pass(1min);
-  const DraftStore after_restart(dir.path(), keychain);
+  const DraftStore after_restart(dir.path());
   EXPECT_THAT(must(after_restart.ids()), ::testing::ElementsAre("m"));
-  const SealingKey key = must(after_restart.load_or_create_key());
+  const SealingKey key = must(DraftKey(dir.path(), keychain).load_or_create());
   EXPECT_EQ(after_restart.read(key, "m").value().segments.at(0).text, "second");
 }
 
@@ -190,20 +190,59 @@ struct RacingKeychain final : platform::Keychain {
 
 TEST_F(Drafts, ProgramsThatShareTheFolderMakeOneKey) {
   const auto keys = std::make_shared<RacingKeychain>();
-  const DraftStore first(dir.path(), keys);
-  const DraftStore second(dir.path(), keys);
+  const DraftKey first(dir.path(), keys);
+  const DraftKey second(dir.path(), keys);
   std::string seconds_key;
   Thread other;
   keys->before_first_write = [&] {
     const int before = keys->reads;
     other = Thread("second", [&](const std::stop_token&) {
-      seconds_key = must(second.load_or_create_key()).to_base64();
+      seconds_key = must(second.load_or_create()).to_base64();
     });
     ASSERT_TRUE(eventually([&] { return keys->reads > before; }));
   };
-  const std::string firsts_key = must(first.load_or_create_key()).to_base64();
+  const std::string firsts_key = must(first.load_or_create()).to_base64();
   other.join();
   EXPECT_EQ(seconds_key, firsts_key);
+}
+
+/// Holds every read until it is opened.
+struct GatedKeychain final : platform::Keychain {
+  Result<std::optional<std::string>> read(const std::string& account) override {
+    ++waiting;
+    opened.wait(false);
+    return items.read(account);
+  }
+  Result<> write(const std::string& account, std::string_view secret) override {
+    return items.write(account, secret);
+  }
+  Result<> remove(const std::string& account) override { return items.remove(account); }
+
+  void open() {
+    opened = true;
+    opened.notify_all();
+  }
+
+  testing::MemoryKeychain items;
+  std::atomic<int> waiting = 0;
+  std::atomic<bool> opened = false;
+};
+
+TEST_F(Drafts, WaitingForTheKeychainHoldsUpNoOneWhoNeedsNoKey) {
+  const auto keys = std::make_shared<GatedKeychain>();
+  PendingDrafts gated{{dir / "gated", keys}, account, clock, EventBus([](auto&&...) {})};
+  Thread lister("lister", [&](const std::stop_token&) { must(gated.psychology_pending_list()); });
+  ASSERT_TRUE(eventually([&] { return keys->waiting > 0; }));
+
+  std::atomic<bool> swept = false;
+  Thread sweeper("sweeper", [&](const std::stop_token&) {
+    must(gated.sweep());  // Without drafts, it needs no key.
+    swept = true;
+  });
+  EXPECT_TRUE(eventually([&] { return swept.load(); }));
+  keys->open();
+  lister.join();
+  sweeper.join();
 }
 
 TEST_F(Drafts, AKeyLostDuringTheSessionDoesNotCostItsDraft) {
