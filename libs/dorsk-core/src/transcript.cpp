@@ -41,13 +41,4 @@ void append_spoken_text(std::string& text, std::string_view piece) {
   text += piece;
 }
 
-std::string_view without_leading_markers(std::string_view text) {
-  text = trim(text);
-  while (text.starts_with('[') || text.starts_with('(')) {
-    const std::size_t close = text.find(text.front() == '[' ? ']' : ')');
-    text = close == text.npos ? std::string_view() : trim(text.substr(close + 1));
-  }
-  return text;
-}
-
 }  // namespace dorsk

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "dorsk/core/annotations.h"
 #include "dorsk/core/quiet_point.h"
 #include "dorsk/core/tuning.h"
 #include "dorsk/sherpa/engines.h"
@@ -93,7 +94,7 @@ class WhisperEngine final : public ToolkitEngine {
                                    ? samples.size()
                                    : quietest_point(samples, 15 * second, 25 * second);
       const Recognition piece = ToolkitEngine::recognize(samples.first(size), rate);
-      append_spoken_text(whole.text, without_leading_markers(piece.text));
+      append_spoken_text(whole.text, without_annotations(piece.text));
       samples = samples.subspan(size);
     }
     return whole;

@@ -148,12 +148,6 @@ TEST(ToolkitWhisper, HearsTheEndOfAWindowLongerThanThirtySeconds) {
               ::testing::AllOf(HasSubstr("budget"), HasSubstr("rest of the week")));
 }
 
-TEST(ToolkitWhisper, KeepsTheSpeechAfterAMarker) {
-  EXPECT_EQ(without_leading_markers(" [Music] (applause) Hello (all)"), "Hello (all)");
-  EXPECT_EQ(without_leading_markers("[BLANK_AUDIO]"), "");
-  EXPECT_EQ(without_leading_markers("(wind"), "");
-}
-
 TEST(SegmentFromTokens, TimesWordsOnlyWhenEveryTokenHasItsTime) {
   Recognition heard{" Hello there ", {"\u2581Hel", "lo", "\u0120there"}, {-1, 0.25F, 0.5F}};
   EXPECT_EQ(segment_from_tokens(heard, 1s),

@@ -1,6 +1,7 @@
 #include "dorsk/speech/phrase_recognition.h"
 
 #include "dorsk/audio/dsp.h"
+#include "dorsk/core/annotations.h"
 
 namespace dorsk::speech {
 namespace {
@@ -12,7 +13,7 @@ CoreResult<std::string> text_of(OfflineEngine& engine, SpeechChunk phrase) {
   const Transcript heard = TRY(engine.transcribe(phrase.samples, kSpeechRate));
   std::string text;
   for (const TranscriptSegment& segment : heard) {
-    append_spoken_text(text, without_leading_markers(segment.text));
+    append_spoken_text(text, without_annotations(segment.text));
   }
   return text;
 }

@@ -41,7 +41,4 @@ void shift_segment(TranscriptSegment& segment, Duration offset);
 /// of a script that separates its words.
 void append_spoken_text(std::string& text, std::string_view piece);
 
-/// Without Whisper's leading notes on what is not speech, such as "[Music]" or "(applause)".
-std::string_view without_leading_markers(std::string_view text);
-
 }  // namespace dorsk
