@@ -44,9 +44,18 @@ class Hub(LoopbackServer):
 
 
 async def _without_end(request):
+    """Chunks until the client goes, or until far past any bound of the program's."""
     response = web.StreamResponse()
     response.enable_chunked_encoding()
     await response.prepare(request)
-    while not request.transport.is_closing():
-        await response.write(bytes(65536))
+    for _ in range(4096):  # 256 MiB
+        transport = request.transport
+        if transport is None or transport.is_closing():
+            break
+        try:
+            await response.write(bytes(65536))
+        except ConnectionError:
+            break
+        # A write to a client that has gone may return at once: the loop must get its turn.
+        await asyncio.sleep(0)
     return response
