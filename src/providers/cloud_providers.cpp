@@ -115,7 +115,8 @@ Result<> CloudProviders::update_cloud_endpoint(const std::string& id, const Endp
 Result<> CloudProviders::remove_cloud_endpoint(const std::string& id) {
   TRY(endpoints_.remove_if([&](const CustomCloudEndpoint& endpoint) { return endpoint.id == id; }));
   const bool is_builtin = id == kManagedProviderId || builtin_cloud_provider(id);
-  return is_builtin ? Result<>() : keys_.set_cloud_key(id, "");
+  if (!is_builtin) keys_.change(id, "");
+  return {};
 }
 
 Result<cloud::ParamSpecs> CloudProviders::streaming_params(const std::string& provider,
