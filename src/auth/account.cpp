@@ -25,7 +25,9 @@ Account::Account(const Path& data_dir, const Deployment& deployment,
       region_path_(data_dir / "region.json"),
       selected_region_(read_json_setting<Region>(region_path_)
                            .value_or(is_blank(api_url_ru_) ? Region::Global : Region::Ru),
-                       {"Настройки региона недоступны"}) {}
+                       {"Настройки региона недоступны"}) {
+  if (!is_blank(api_url_global_) || !is_blank(api_url_ru_)) (void)sessions_.load_session();
+}
 
 Result<std::string> Account::api_base_url(Region region) const {
   const std::string& url = region == Region::Ru ? api_url_ru_ : api_url_global_;

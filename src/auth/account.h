@@ -28,7 +28,8 @@ struct RefreshError {
 /// Calls block. Safe to call from any thread.
 class Account {
  public:
-  /// Reads the selected region. `locked_request_limit` bounds the requests that are made with the
+  /// Reads the selected region, and the session if this build has a server, so that the quick
+  /// commands find it in memory. `locked_request_limit` bounds the requests that are made with the
   /// session locked.
   Account(const Path& data_dir, const Deployment& deployment,
           std::shared_ptr<platform::Keychain> keychain, net::HttpClient http,

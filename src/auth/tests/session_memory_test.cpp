@@ -83,10 +83,12 @@ TEST_F(SessionMemory, EverySignInRefreshAndSignOutIsRemembered) {
 }
 
 TEST_F(SessionMemory, WhatTheKeychainRefusedOrNeverToldIsNotRemembered) {
+  // A start while the keychain cannot be read leaves nothing in memory.
   keychain->items.reads_fail = true;
-  EXPECT_EQ(error_of(remembered(*account)), kUnreadable);
+  const auto started = make_account();
+  EXPECT_EQ(error_of(remembered(*started)), kUnreadable);
   keychain->items.reads_fail = false;
-  EXPECT_EQ(must(remembered(*account)), "nobody");
+  EXPECT_EQ(must(remembered(*started)), "nobody");
 
   // A write that failed may or may not have reached the keychain, so the next read asks it.
   sign_in(*account, token_of("ann"));

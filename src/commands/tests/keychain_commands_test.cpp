@@ -38,7 +38,8 @@ class KeychainCommands : public ::testing::Test {
   }
 
   Json key_row(const std::string& provider) {
-    for (const Json& row : call("list_cloud_providers").items()) {
+    const Json rows = call("list_cloud_providers");
+    for (const Json& row : rows.items()) {
       if (row["id"] == provider)
         return Json::object({{"set", row["keySet"]}, {"hint", row["keyHint"]}});
     }
@@ -54,7 +55,8 @@ class KeychainCommands : public ::testing::Test {
       dir.path(),
       {http, net::WebSocketClient()},
       keychain,
-      std::make_shared<auth::Account>(dir.path(), Deployment(), keychain, http)};
+      std::make_shared<auth::Account>(
+          dir.path(), Deployment{.api_url_global = "https://account.test"}, keychain, http)};
   Channel<Json> answers;
   Dispatcher dispatcher{table()};
 };
@@ -83,7 +85,8 @@ TEST_F(KeychainCommands, AnEndpointGoesAtOnceAndItsKeyOnceTheKeychainTakesTheRem
 
   keychain->close();
   send_held("remove_cloud_endpoint", Json::object({{"id", id}}));
-  EXPECT_EQ(call("list_cloud_providers").items().back()["custom"], false);
+  const Json rows = call("list_cloud_providers");
+  EXPECT_EQ(rows.items().back()["custom"], false);
   EXPECT_EQ(call("cloud_key_set", Json::object({{"provider", id}})), false);
   EXPECT_NE(stored_keys().find(id), std::string::npos);
 
