@@ -21,11 +21,13 @@ Account::Account(const Path& data_dir, const Deployment& deployment,
       api_url_ru_(deployment.api_url_ru),
       http_(std::move(http)),
       locked_request_limit_(locked_request_limit),
-      sessions_(std::move(keychain)),
+      sessions_(data_dir / "session-changed", std::move(keychain)),
       region_path_(data_dir / "region.json"),
       selected_region_(read_json_setting<Region>(region_path_)
                            .value_or(is_blank(api_url_ru_) ? Region::Global : Region::Ru),
-                       {"Настройки региона недоступны"}) {}
+                       {"Настройки региона недоступны"}) {
+  if (!is_blank(api_url_global_) || !is_blank(api_url_ru_)) (void)sessions_.load_session();
+}
 
 Result<std::string> Account::api_base_url(Region region) const {
   const std::string& url = region == Region::Ru ? api_url_ru_ : api_url_global_;
@@ -33,8 +35,8 @@ Result<std::string> Account::api_base_url(Region region) const {
   return std::string(trim_end(url, '/'));
 }
 
-Result<Region> Account::current_region() const {
-  const auto session = TRY(sessions_.load_session_unless_corrupt());
+Result<Region> Account::current_region(Reading reading) const {
+  const auto session = TRY(sessions_.load_session_unless_corrupt(reading));
   return session ? session->region : selected_region();
 }
 
@@ -60,10 +62,10 @@ Result<std::optional<ApiContext>> Account::session_api_context() const {
   return TRY(context_of(*session));
 }
 
-Result<std::optional<AccountIdentity>> Account::read_account_identity() const {
+Result<std::optional<AccountIdentity>> Account::read_account_identity(Reading reading) const {
   // A build without servers has no reason to make the user unlock the keychain.
   if (is_blank(api_url_global_) && is_blank(api_url_ru_)) return std::nullopt;
-  const auto session = TRY(sessions_.load_session_unless_corrupt());
+  const auto session = TRY(sessions_.load_session_unless_corrupt(reading));
   if (!session) return std::nullopt;
   const auto context = context_of(*session);
   return context ? context->identity() : std::nullopt;

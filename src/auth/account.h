@@ -28,7 +28,8 @@ struct RefreshError {
 /// Calls block. Safe to call from any thread.
 class Account {
  public:
-  /// Reads the selected region. `locked_request_limit` bounds the requests that are made with the
+  /// Reads the selected region, and the session if this build has a server, so that the quick
+  /// commands find it in memory. `locked_request_limit` bounds the requests that are made with the
   /// session locked.
   Account(const Path& data_dir, const Deployment& deployment,
           std::shared_ptr<platform::Keychain> keychain, net::HttpClient http,
@@ -42,7 +43,7 @@ class Account {
   /// Where the next sign-in from scratch goes.
   Region selected_region() const { return selected_region_.get(); }
   /// The stored session's region, otherwise the selected one.
-  Result<Region> current_region() const;
+  Result<Region> current_region(Reading reading = Reading::Afresh) const;
   /// Only while signed out.
   Result<> select_region(Region region);
 
@@ -50,7 +51,8 @@ class Account {
   /// None when nobody is signed in.
   Result<std::optional<ApiContext>> session_api_context() const;
   /// Fails only while the keychain cannot be read; a session of no use counts as signed out.
-  Result<std::optional<AccountIdentity>> read_account_identity() const;
+  Result<std::optional<AccountIdentity>> read_account_identity(
+      Reading reading = Reading::Afresh) const;
   /// Any failure counts as signed out.
   std::optional<AccountIdentity> current_account_identity() const;
   /// `LoginRequired` when signed out; an engine error when the session cannot be read.

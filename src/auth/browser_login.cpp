@@ -95,7 +95,7 @@ BrowserLogin::BrowserLogin(Account& account, std::shared_ptr<const Clock> clock,
 
 Result<> BrowserLogin::start(const std::optional<std::string>& locale) {
   const auto attempt = std::make_shared<Attempt>();
-  attempt->region = TRY(account_.current_region());
+  attempt->region = TRY(account_.current_region(Reading::Remembered));
   attempt->base_url = TRY(account_.api_base_url(attempt->region));
   attempt->state = TRY(random_secret());
   attempt->code_verifier = TRY(random_secret());

@@ -27,7 +27,8 @@ void add_model_commands(CommandTable& table, models::LocalModels& models,
               [&](const std::string& id) { return models.remove_model(id); });
 
   table.quick("get_download_settings", {}, [&] { return downloads.get_download_settings(); });
-  table.quick("set_download_settings", {"settings"}, [&](models::DownloadSettingsDto settings) {
+  // A proxy's password goes into the keychain, which may ask the user to unlock it.
+  table.task("set_download_settings", {"settings"}, [&](models::DownloadSettingsDto settings) {
     return downloads.set_download_settings(std::move(settings));
   });
 }

@@ -9,8 +9,11 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
   using Text = const std::string&;
 
   table.quick("list_cloud_providers", {}, [&] { return providers.list_cloud_providers(); });
-  table.quick("set_cloud_key", {"provider", "key"}, [&](Text provider, Text key) {
-    return providers.keys().set_cloud_key(provider, key);
+  // A key holds at once, in order with the listings, while its write waits for the keychain.
+  const auto store_keys = [&](const std::stop_token&) { return providers.keys().store(); };
+  table.staged("set_cloud_key", {"provider", "key"}, [&, store_keys](Text provider, Text key) {
+    providers.keys().change(provider, key);
+    return store_keys;
   });
   table.quick("cloud_key_set", {"provider"},
               [&](Text provider) { return providers.keys().find(provider).has_value(); });
@@ -28,8 +31,10 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
   table.quick("update_cloud_endpoint", {"id", "input"}, [&](Text id, const EndpointInput& input) {
     return providers.update_cloud_endpoint(id, input);
   });
-  table.quick("remove_cloud_endpoint", {"id"},
-              [&](Text id) { return providers.remove_cloud_endpoint(id); });
+  table.staged("remove_cloud_endpoint", {"id"}, [&, store_keys](Text id) {
+    return [removed = providers.remove_cloud_endpoint(id), store_keys](
+               const std::stop_token& stop) { return removed ? store_keys(stop) : removed; };
+  });
 
   table.quick("streaming_params", {"provider", "model"}, [&](Text provider, Text model) {
     return providers.streaming_params(provider, model);

@@ -50,6 +50,7 @@ DownloadSettingsDto DownloadPreferences::get_download_settings() const {
 }
 
 Result<DownloadSettingsDto> DownloadPreferences::set_download_settings(DownloadSettingsDto dto) {
+  const auto changing = changing_.lock();
   DownloadSettings settings = TRY(download_settings_from_dto(dto));
   const std::string old_address = shared_->current().settings.proxy_url;
   if (settings.proxy_url == net::without_proxy_password(old_address)) {
@@ -59,8 +60,9 @@ Result<DownloadSettingsDto> DownloadPreferences::set_download_settings(DownloadS
   if (const auto saved = write_file_atomically(file_, Json(dto).dump_pretty()); !saved) {
     return fail("save download settings: {}", saved.error().message());
   }
-  store_proxy_password(old_address, settings.proxy_url);
+  const std::string address = settings.proxy_url;
   shared_->replace(std::move(settings));
+  store_proxy_password(old_address, address);
   return dto;
 }
 

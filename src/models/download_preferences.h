@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dorsk/base/file.h"
+#include "dorsk/base/guarded.h"
 #include "dorsk/models/download_settings.h"
 #include "dorsk/platform/keychain.h"
 
@@ -16,8 +17,8 @@ class DownloadPreferences {
   const std::shared_ptr<SharedDownloadSettings>& shared() const { return shared_; }
 
   DownloadSettingsDto get_download_settings() const;
-  /// Saving the proxy address as it was answered keeps its password. Not to be called from two
-  /// threads at once.
+  /// Saving the proxy address as it was answered keeps its password. May wait for the keychain;
+  /// changes take turns. The settings hold once they are saved to the file.
   Result<DownloadSettingsDto> set_download_settings(DownloadSettingsDto dto);
 
  private:
@@ -27,6 +28,7 @@ class DownloadPreferences {
   Path file_;
   std::shared_ptr<platform::Keychain> keychain_;
   std::shared_ptr<SharedDownloadSettings> shared_;
+  Guarded<> changing_;  ///< Across a change, the keychain's write of its password included.
 };
 
 }  // namespace dorsk::models

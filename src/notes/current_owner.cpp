@@ -29,7 +29,7 @@ CurrentOwner::CurrentOwner(const Path& data_dir, std::shared_ptr<const auth::Acc
 Result<LibraryOwner> CurrentOwner::read() const {
   // Held across the reading, so that a slow reader cannot bring back an earlier owner.
   const auto last_seen = last_seen_.lock_ignoring_poison();
-  LibraryOwner owner = TRY(account_->read_account_identity());
+  LibraryOwner owner = TRY(account_->read_account_identity(auth::Reading::Remembered));
   if (owner == *last_seen) return owner;
 
   *last_seen = owner;

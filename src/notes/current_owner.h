@@ -12,7 +12,8 @@ class CurrentOwner {
  public:
   CurrentOwner(const Path& data_dir, std::shared_ptr<const auth::Account> account);
 
-  /// Fails while the keychain cannot be read.
+  /// From the session as the account remembers it, so that the library's commands need not wait
+  /// for the keychain. Fails while nothing is known and the keychain cannot be read.
   Result<LibraryOwner> read() const;
   LibraryOwner get() const;
 

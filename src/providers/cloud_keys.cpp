@@ -19,9 +19,12 @@ std::string log_store_failure(std::string_view cause) {
 
 CloudKeys::CloudKeys(std::shared_ptr<platform::Keychain> keychain, Path legacy_file)
     : keychain_(std::move(keychain)), legacy_file_(std::move(legacy_file)) {
-  const auto state = state_.lock();
-  state->legacy = read_json_setting<KeyMap>(legacy_file_);
-  (void)synchronise(*state);  // The legacy file stays, and the next start tries again.
+  {
+    const auto state = state_.lock();
+    state->legacy = read_json_setting<KeyMap>(legacy_file_);
+    state->keys = state->laid_over({});
+  }
+  (void)store();  // The legacy file stays, and the next start tries again.
 }
 
 std::optional<std::string> CloudKeys::find(const std::string& provider) const {
@@ -32,9 +35,14 @@ std::optional<std::string> CloudKeys::find(const std::string& provider) const {
 }
 
 Result<> CloudKeys::set_cloud_key(const std::string& provider, std::string_view key) {
+  change(provider, key);
+  return store();
+}
+
+void CloudKeys::change(const std::string& provider, std::string_view key) {
   const auto state = state_.lock();
   state->unstored[provider] = trim(key);
-  return synchronise(*state);
+  state->keys = state->laid_over(std::move(state->keys));
 }
 
 CloudKeys::KeyMap CloudKeys::State::laid_over(KeyMap stored) const {
@@ -47,22 +55,38 @@ CloudKeys::KeyMap CloudKeys::State::laid_over(KeyMap stored) const {
 }
 
 /// Reads before it writes: the keychain may hold keys that could not be read at the start.
-Result<> CloudKeys::synchronise(State& state) const {
+Result<> CloudKeys::store() {
+  const auto writing = writer_.lock();
+  State written = state_.get();
   const auto secret = keychain_->read(kKeychainItem);
   if (!secret) {
-    state.keys = state.laid_over(state.keys);
-    if (state.legacy || !state.unstored.empty()) log_store_failure(secret.error());
+    if (written.legacy || !written.unstored.empty()) log_store_failure(secret.error());
     return {};
   }
   const KeyMap stored = parse_json_as<KeyMap>(secret->value_or("{}")).value_or(KeyMap());
-  state.keys = state.laid_over(stored);
-  if (state.keys != stored) {
-    TRY(keychain_->write(kKeychainItem, Json(state.keys).dump_pretty())
-            .map_error(log_store_failure));
+  written.keys = written.laid_over(stored);
+  if (written.keys != stored) {
+    if (auto refused = keychain_->write(kKeychainItem, Json(written.keys).dump_pretty());
+        !refused) {
+      commit(stored, {});
+      return fail(log_store_failure(refused.error()));
+    }
   }
-  state.unstored.clear();
-  if (std::exchange(state.legacy, std::nullopt)) (void)remove_file(legacy_file_);
+  commit(written.keys, written);
+  if (written.legacy) (void)remove_file(legacy_file_);
   return {};
+}
+
+void CloudKeys::commit(const KeyMap& stored, const State& written) {
+  const auto state = state_.lock();
+  for (const auto& [provider, key] : written.unstored) {
+    if (const auto change = state->unstored.find(provider);
+        change != state->unstored.end() && change->second == key) {
+      state->unstored.erase(change);
+    }
+  }
+  if (written.legacy) state->legacy.reset();
+  state->keys = state->laid_over(stored);
 }
 
 std::string key_hint(std::string_view key) {

@@ -58,7 +58,10 @@ ProviderInfo CloudProviders::provider_info_row(CloudProvider provider) const {
     row.key_set = true;
     row.key_hint = key_hint(*key);
   } else if (row.provider.id == kManagedProviderId) {
-    row.key_set = account_->sessions().load_session().value_or(std::nullopt).has_value();
+    row.key_set = account_->sessions()
+                      .load_session(auth::Reading::Remembered)
+                      .value_or(std::nullopt)
+                      .has_value();
   }
   for (const CloudCustomModel& model : custom_models_.get()) {
     if (model.provider == row.provider.id) row.custom_model_ids.emplace_back(trim(model.id));
@@ -115,7 +118,8 @@ Result<> CloudProviders::update_cloud_endpoint(const std::string& id, const Endp
 Result<> CloudProviders::remove_cloud_endpoint(const std::string& id) {
   TRY(endpoints_.remove_if([&](const CustomCloudEndpoint& endpoint) { return endpoint.id == id; }));
   const bool is_builtin = id == kManagedProviderId || builtin_cloud_provider(id);
-  return is_builtin ? Result<>() : keys_.set_cloud_key(id, "");
+  if (!is_builtin) keys_.change(id, "");
+  return {};
 }
 
 Result<cloud::ParamSpecs> CloudProviders::streaming_params(const std::string& provider,
@@ -201,7 +205,8 @@ std::optional<CloudProvider> CloudProviders::managed_provider_of(auth::Region re
 
 std::optional<CloudProvider> CloudProviders::builtin_cloud_provider(std::string_view id) const {
   if (id != kManagedProviderId) return find_by_id(models::cloud_provider_catalog(), id);
-  const auto region = account_->current_region();
+  // The provider commands are quick ones, which must not wait for the keychain.
+  const auto region = account_->current_region(auth::Reading::Remembered);
   return region ? managed_provider_of(*region) : std::nullopt;
 }
 

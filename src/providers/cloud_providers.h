@@ -43,7 +43,7 @@ class CloudProviders {
   /// Answers the new endpoint's id.
   Result<std::string> add_cloud_endpoint(const EndpointInput& input);
   Result<> update_cloud_endpoint(const std::string& id, const EndpointInput& input);
-  /// Its key goes with it.
+  /// Its key goes with it, but is removed from the keychain only by the next `keys().store()`.
   Result<> remove_cloud_endpoint(const std::string& id);
 
   Result<cloud::ParamSpecs> streaming_params(const std::string& provider,

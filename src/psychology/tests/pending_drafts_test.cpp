@@ -48,8 +48,9 @@ class Drafts : public ::testing::Test {
   testing::TempDir dir;
   std::shared_ptr<testing::MemoryKeychain> keychain = std::make_shared<testing::MemoryKeychain>();
   std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>();
+  testing::TempDir account_dir;  ///< Apart from the drafts, whose folder the tests look into.
   auth::Account account{
-      dir.path(), {.api_url_global = "https://127.0.0.1/v1"}, keychain, net::HttpClient()};
+      account_dir.path(), {.api_url_global = "https://127.0.0.1/v1"}, keychain, net::HttpClient()};
   int announced = 0;
   PendingDrafts drafts{
       {dir.path(), keychain}, account, clock, EventBus([this](auto&&...) { ++announced; })};
