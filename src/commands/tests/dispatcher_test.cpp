@@ -1,4 +1,4 @@
-#include "commands/dispatcher.h"
+#include "commands/tests/command_client.h"
 
 #include "dorsk/base/clock.h"
 #include "dorsk/testing/testing.h"
@@ -31,20 +31,11 @@ class Dispatch : public ::testing::Test {
     return commands;
   }
 
-  void send(const std::string& name, Json args = {}) {
-    dispatcher.invoke_handler({name, std::move(args)}, [this](Answer answer) {
-      answers.send(answer ? *answer : Json::object({{"error", answer.error()}}));
-    });
-  }
-
-  Json call(const std::string& name, Json args = {}) {
-    send(name, std::move(args));
-    return answers.receive().value();
-  }
+  void send(const std::string& name, Json args = {}) { client.send(name, std::move(args)); }
+  Json call(const std::string& name, Json args = {}) { return client.call(name, std::move(args)); }
 
   Guarded<int> field;
-  Channel<Json> answers;
-  Dispatcher dispatcher{table()};
+  CommandClient client{table()};
 };
 
 TEST_F(Dispatch, ArgumentsAreCheckedBeforeTheHandlerRuns) {
@@ -65,9 +56,8 @@ TEST_F(Dispatch, APanicIsAnsweredAndPoisonsOnlyItsLock) {
 TEST_F(Dispatch, ASlowTaskDelaysNothingAndIsAnsweredAtExit) {
   send("wait");
   EXPECT_EQ(call("add", Json::object({{"a", 1}})), 2);
-  dispatcher.request_stop();
-  dispatcher.drain();
-  EXPECT_EQ(answers.try_receive().value()["error"], "stopped");
+  client.stop();
+  EXPECT_EQ(client.answer_left().value()["error"], "stopped");
   EXPECT_EQ(call("add")["error"], "the application is exiting");
 }
 
@@ -77,9 +67,8 @@ TEST_F(Dispatch, AStagedCommandBeginsInOrderAndWaitsOnItsOwnThread) {
             "required key value");
   send("set_then_wait", Json::object({{"value", 5}}));
   EXPECT_EQ(call("field"), 5);
-  dispatcher.request_stop();
-  dispatcher.drain();
-  EXPECT_EQ(answers.try_receive().value()["error"], "stopped");
+  client.stop();
+  EXPECT_EQ(client.answer_left().value()["error"], "stopped");
 }
 
 }  // namespace

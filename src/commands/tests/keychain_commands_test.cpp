@@ -1,7 +1,6 @@
 #include "auth/account.h"
-#include "commands/dispatcher.h"
 #include "commands/provider_commands.h"
-#include "dorsk/base/channel.h"
+#include "commands/tests/command_client.h"
 #include "dorsk/testing/gated_keychain.h"
 #include "dorsk/testing/testing.h"
 
@@ -19,16 +18,8 @@ class KeychainCommands : public ::testing::Test {
     return commands;
   }
 
-  void send(const std::string& name, Json args = {}) {
-    dispatcher.invoke_handler({name, std::move(args)}, [this](Answer answer) {
-      answers.send(answer ? *answer : Json::object({{"error", answer.error()}}));
-    });
-  }
-
-  Json call(const std::string& name, Json args = {}) {
-    send(name, std::move(args));
-    return answers.receive().value();
-  }
+  void send(const std::string& name, Json args = {}) { client.send(name, std::move(args)); }
+  Json call(const std::string& name, Json args = {}) { return client.call(name, std::move(args)); }
 
   /// Sends a command that the closed keychain holds, and waits until it does.
   void send_held(const std::string& name, Json args) {
@@ -57,8 +48,7 @@ class KeychainCommands : public ::testing::Test {
       keychain,
       std::make_shared<auth::Account>(
           dir.path(), Deployment{.api_url_global = "https://account.test"}, keychain, http)};
-  Channel<Json> answers;
-  Dispatcher dispatcher{table()};
+  CommandClient client{table()};
 };
 
 TEST_F(KeychainCommands, AKeyHoldsAtOnceWhileItsWriteWaitsForTheKeychain) {
@@ -70,8 +60,8 @@ TEST_F(KeychainCommands, AKeyHoldsAtOnceWhileItsWriteWaitsForTheKeychain) {
   EXPECT_EQ(stored_keys(), "");
 
   keychain->open();
-  EXPECT_EQ(answers.receive().value(), Json());
-  EXPECT_EQ(answers.receive().value(), Json());
+  EXPECT_EQ(client.next_answer(), Json());
+  EXPECT_EQ(client.next_answer(), Json());
   EXPECT_EQ(must(Json::parse(stored_keys())),
             must(Json::parse(R"({"groq":"gsk-second","openai":"sk-first-key"})")));
 }
@@ -91,7 +81,7 @@ TEST_F(KeychainCommands, AnEndpointGoesAtOnceAndItsKeyOnceTheKeychainTakesTheRem
   EXPECT_NE(stored_keys().find(id), std::string::npos);
 
   keychain->open();
-  EXPECT_EQ(answers.receive().value(), Json());
+  EXPECT_EQ(client.next_answer(), Json());
   EXPECT_EQ(stored_keys().find(id), std::string::npos);
 }
 
