@@ -136,7 +136,7 @@ CoreResult<> HubDownloader::download_with_resume(const std::string& url, const P
     for (const std::string& address : candidates(url, current)) {
       request.url = address;
       Attempt attempt(part_path, max_bytes, progress);
-      const CoreResult<> outcome = attempt.run(http_, request);
+      CoreResult<> outcome = attempt.run(http_, request);
       // Another try would only fetch and throw away as much again.
       if (attempt.too_large()) return outcome;
       if (outcome && url.starts_with(hub_prefix_)) {
