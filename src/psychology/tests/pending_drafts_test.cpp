@@ -1,6 +1,7 @@
 #include "psychology/pending_drafts.h"
 
 #include "dorsk/base/encoding.h"
+#include "dorsk/testing/gated_keychain.h"
 #include "dorsk/testing/manual_clock.h"
 #include "dorsk/testing/memory_keychain.h"
 #include "dorsk/testing/testing.h"
@@ -207,30 +208,9 @@ TEST_F(Drafts, ProgramsThatShareTheFolderMakeOneKey) {
   EXPECT_EQ(seconds_key, firsts_key);
 }
 
-/// Holds every read until it is opened.
-struct GatedKeychain final : platform::Keychain {
-  Result<std::optional<std::string>> read(const std::string& account) override {
-    ++waiting;
-    opened.wait(false);
-    return items.read(account);
-  }
-  Result<> write(const std::string& account, std::string_view secret) override {
-    return items.write(account, secret);
-  }
-  Result<> remove(const std::string& account) override { return items.remove(account); }
-
-  void open() {
-    opened = true;
-    opened.notify_all();
-  }
-
-  testing::MemoryKeychain items;
-  std::atomic<int> waiting = 0;
-  std::atomic<bool> opened = false;
-};
-
 TEST_F(Drafts, WaitingForTheKeychainHoldsUpNoOneWhoNeedsNoKey) {
-  const auto keys = std::make_shared<GatedKeychain>();
+  const auto keys = std::make_shared<testing::GatedKeychain>();
+  keys->close();
   PendingDrafts gated{{dir / "gated", keys}, account, clock, EventBus([](auto&&...) {})};
   Thread lister("lister", [&](const std::stop_token&) { must(gated.psychology_pending_list()); });
   ASSERT_TRUE(eventually([&] { return keys->waiting > 0; }));

@@ -22,7 +22,8 @@ struct EngineConfig {
 };
 
 /// Loads a ggml Whisper model. Live windows give at most one untimed segment; files give
-/// Whisper's own segments. Samples must be at `kSpeechRate`.
+/// Whisper's own segments, without those heard where the recording stays at its quiet level.
+/// Whisper's notes on what is not speech never appear. Samples must be at `kSpeechRate`.
 CoreResult<std::unique_ptr<OfflineEngine>> create_engine(const EngineConfig& config);
 
 }  // namespace dorsk::whisper_cpp
