@@ -25,7 +25,6 @@ def run(context):
     home = Home(context.scratch)
     home.install_whisper("base")
     home.env |= {"DORSK_ASR_THREADS": THREADS}
-    del home.env["OMP_WAIT_POLICY"]
     wav = three_minutes(context)
     # Greedy search, non-speech tokens suppressed, token times: the program's own settings.
     settings = [

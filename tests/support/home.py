@@ -29,10 +29,8 @@ class Home:
             "LANG": "C.UTF-8",
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent",
             "PULSE_SERVER": "unix:/nonexistent",
+            # Tests share the cores.
             "DORSK_ASR_THREADS": "2",
-            # Tests share the cores; threads that spin while they wait would starve each other.
-            "OMP_WAIT_POLICY": "passive",
-            "OMP_NUM_THREADS": "2",
         }
         self.deployment = {
             "caFile": str(tls.ca_file()),

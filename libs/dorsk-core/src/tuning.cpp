@@ -20,6 +20,8 @@ int asr_thread_count() {
   return static_cast<int>(std::min(count, kMostThreads));
 }
 
+int asr_thread_setting() { return env_var("DORSK_ASR_THREADS") ? asr_thread_count() : 0; }
+
 float env_f32_or(const char* name, float fallback) {
   const auto value = env_number(name);
   const bool usable = value && std::abs(*value) <= std::numeric_limits<float>::max();

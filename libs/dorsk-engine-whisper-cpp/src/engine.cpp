@@ -4,6 +4,7 @@
 
 #include "dorsk/base/text.h"
 #include "dorsk/core/annotations.h"
+#include "dorsk/core/recogniser_threads.h"
 #include "dorsk/core/signal_level.h"
 #include "dorsk/core/tuning.h"
 #include "dorsk/core/words.h"
@@ -59,6 +60,7 @@ class WhisperCppEngine final : public OfflineEngine {
   WhisperCppEngine(Context context, EngineConfig config)
       : whisper_(std::move(context)),
         config_(std::move(config)),
+        threads_(RecogniserThreads::fixed_or_adapting(config_.threads)),
         live_language_(config_.language) {}
 
   std::string name() const override { return "whisper.cpp-metal"; }
@@ -71,13 +73,23 @@ class WhisperCppEngine final : public OfflineEngine {
   }
 
   CoreResult<Transcript> transcribe(SampleView samples, std::uint32_t) override {
+    return transcribe_live(samples, {});
+  }
+
+  /// A live window, as one untimed segment; none once `cancelled` says yes.
+  CoreResult<Transcript> transcribe_live(SampleView samples,
+                                         const std::function<bool()>& cancelled) {
     const std::string prompt(trim(fmt::format("{} {}", trim(prompt_), trim(context_))));
     whisper_full_params params = decoding_params(accurate_, prompt, live_language_);
     params.no_context = true;
     params.no_timestamps = true;
+    TranscribeOptions options{.cancelled = cancelled};
+    forward_callbacks(options, params);
 
     std::string heard;
-    const int count = TRY(run(params, samples));
+    const CoreResult<int> ran = run(params, samples);
+    if (cancelled && cancelled()) return Transcript();
+    const int count = TRY(ran);
     for (int i = 0; i < count; ++i) heard += segment_bytes(i);
     std::string text = without_annotations(to_valid_utf8(heard));
     if (text.empty()) return Transcript();
@@ -116,17 +128,20 @@ class WhisperCppEngine final : public OfflineEngine {
 
   CoreResult<Transcript> transcribe_with(SampleView samples, std::uint32_t rate,
                                          const TranscribeRequest& request) override {
-    const auto* file = std::get_if<TranscribeRequest::FileWindow>(&request.mode);
-    return file ? transcribe_long(samples, rate, file->options) : transcribe(samples, rate);
+    if (const auto* file = std::get_if<TranscribeRequest::FileWindow>(&request.mode))
+      return transcribe_long(samples, rate, file->options);
+    if (const auto* partial = std::get_if<TranscribeRequest::LivePartial>(&request.mode))
+      return transcribe_live(samples, partial->cancelled);
+    return transcribe(samples, rate);
   }
 
  private:
   /// The result points into `prompt` and `language`.
   whisper_full_params decoding_params(bool accurate, const std::string& prompt,
-                                      const std::string& language) const {
+                                      const std::string& language) {
     whisper_full_params params = whisper_full_default_params(accurate ? WHISPER_SAMPLING_BEAM_SEARCH
                                                                       : WHISPER_SAMPLING_GREEDY);
-    params.n_threads = config_.threads;
+    params.n_threads = threads_.now();
     params.print_progress = false;
     params.print_timestamps = false;
     params.initial_prompt = prompt_or_null(prompt);
@@ -190,6 +205,7 @@ class WhisperCppEngine final : public OfflineEngine {
 
   Context whisper_;
   EngineConfig config_;
+  RecogniserThreads threads_;
   std::string live_language_;
   std::string prompt_;
   std::string context_;
@@ -216,7 +232,7 @@ void read_threshold(const char* variable, float& threshold) {
 }  // namespace
 
 EngineConfig EngineConfig::from_environment(Path model, std::string language) {
-  EngineConfig config{std::move(model), std::move(language), asr_thread_count()};
+  EngineConfig config{std::move(model), std::move(language), asr_thread_setting()};
   read_threshold("DORSK_WHISPER_TEMPERATURE_INC", config.temperature_inc);
   read_threshold("DORSK_WHISPER_ENTROPY_THOLD", config.entropy_thold);
   read_threshold("DORSK_WHISPER_LOGPROB_THOLD", config.logprob_thold);

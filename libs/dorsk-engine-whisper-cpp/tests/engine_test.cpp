@@ -29,6 +29,15 @@ TEST(WhisperCpp, ALiveWindowIsOneUntimedSegment) {
   EXPECT_TRUE(segments[0].words.empty());
 
   EXPECT_TRUE(must(engine->transcribe({}, kSpeechRate)).empty());
+
+  // A partial that is no longer wanted gives nothing, and the engine goes on working after it.
+  bool stopping = false;
+  const TranscribeRequest partial{
+      .mode = TranscribeRequest::LivePartial{SourceKind::System, [&] { return stopping; }}};
+  EXPECT_THAT(must(engine->transcribe_with(speech, kSpeechRate, partial)), ::testing::SizeIs(1));
+  stopping = true;
+  EXPECT_TRUE(must(engine->transcribe_with(speech, kSpeechRate, partial)).empty());
+  EXPECT_THAT(must(engine->transcribe(speech, kSpeechRate)), ::testing::SizeIs(1));
 }
 
 TEST(WhisperCpp, AFileHasTimedWordsAndCanBeCancelled) {

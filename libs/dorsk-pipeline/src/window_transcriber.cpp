@@ -39,14 +39,16 @@ WindowTranscriber::WindowTranscriber(std::unique_ptr<OfflineEngine> engine, Conf
     : engine_(std::move(engine)), config_(std::move(config)), use_context_(context_wanted()) {}
 
 CoreResult<std::optional<TranscriptSegment>> WindowTranscriber::transcribe_window(
-    std::uint64_t seq, SourceKind kind, const SpeechChunk& chunk, bool is_final) {
+    std::uint64_t seq, SourceKind kind, const SpeechChunk& chunk, bool is_final,
+    std::function<bool()> cancelled) {
   Samples samples =
       is_final && config_.quantize_finals ? from_pcm16(to_pcm16(chunk.samples)) : chunk.samples;
   audio::normalize_speech_level(samples);
 
-  const TranscribeRequest request{seq, TranscribeRequest::LiveWindow{kind}};
-  Transcript pieces = TRY(is_final ? engine_->transcribe_with(samples, kSpeechRate, request)
-                                   : engine_->transcribe(samples, kSpeechRate));
+  const TranscribeRequest request =
+      is_final ? TranscribeRequest{seq, TranscribeRequest::LiveWindow{kind}}
+               : TranscribeRequest{seq, TranscribeRequest::LivePartial{kind, std::move(cancelled)}};
+  Transcript pieces = TRY(engine_->transcribe_with(samples, kSpeechRate, request));
   engine_->end_window();
   if (pieces.empty()) return std::nullopt;
 

@@ -31,7 +31,7 @@ void ChunkRouter::transcription_worker(WindowTranscriber& transcriber, const Seg
     if (message->is_final) {
       transcribe_final(*message, transcriber, sink);
     } else if (!stop.stop_requested()) {
-      transcribe_partial(*message, transcriber, sink);
+      transcribe_partial(*message, transcriber, sink, stop);
     }
   }
 }
@@ -72,11 +72,12 @@ void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscribe
 }
 
 void ChunkRouter::transcribe_partial(const ChunkMessage& message, WindowTranscriber& transcriber,
-                                     const SegmentCallback& sink) {
+                                     const SegmentCallback& sink, const std::stop_token& stop) {
   if (spool_ && spool_->is_behind()) return;
   const Instant began = clock_->now();
-  const auto segment =
-      transcriber.transcribe_window(message.seq, message.kind, message.chunk, false);
+  // A stop need not wait for words that nobody will see.
+  const auto segment = transcriber.transcribe_window(message.seq, message.kind, message.chunk,
+                                                     false, [&] { return stop.stop_requested(); });
   partial_cost_ = clock_->now() - began;
   if (!segment) {
     print_diagnostic("dorsk: partial transcription error: {}", format_core_error(segment.error()));

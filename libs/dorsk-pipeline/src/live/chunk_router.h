@@ -32,7 +32,7 @@ class ChunkRouter {
   void transcribe_final(const ChunkMessage& message, WindowTranscriber& transcriber,
                         const SegmentCallback& sink);
   void transcribe_partial(const ChunkMessage& message, WindowTranscriber& transcriber,
-                          const SegmentCallback& sink);
+                          const SegmentCallback& sink, const std::stop_token& stop);
   bool diverted_from_queue(const ChunkMessage& message);
 
   std::shared_ptr<const Clock> clock_;

@@ -25,12 +25,19 @@ struct TranscribeRequest {
   struct LiveWindow {
     SourceKind source;
   };
+  /// The speech so far of an utterance that goes on, shown while it is spoken.
+  struct LivePartial {
+    SourceKind source;
+    /// Asked now and then; once it says yes the engine may stop and recognise nothing. May be
+    /// empty.
+    std::function<bool()> cancelled;
+  };
   struct FileWindow {
     TranscribeOptions options;
   };
 
   std::uint64_t part = 0;  ///< The window's number.
-  std::variant<LiveWindow, FileWindow> mode;
+  std::variant<LiveWindow, LivePartial, FileWindow> mode;
 };
 
 /// Turns a finished buffer into segments whose times count from its first sample. Recognising
@@ -48,7 +55,7 @@ class OfflineEngine {
     return transcribe(samples, rate);
   }
 
-  /// One finished window of live speech or of a file.
+  /// One finished window of live speech or of a file, or a partial window of live speech.
   virtual CoreResult<Transcript> transcribe_with(SampleView samples, std::uint32_t rate,
                                                  const TranscribeRequest& /*request*/) {
     return transcribe(samples, rate);

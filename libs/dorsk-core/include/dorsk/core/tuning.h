@@ -12,6 +12,9 @@ std::uint64_t parse_env_count(std::optional<std::string_view> text, std::uint64_
 /// `DORSK_ASR_THREADS`, or else the number of physical cores.
 int asr_thread_count();
 
+/// `DORSK_ASR_THREADS`, or else 0, which asks a recogniser to adapt to the machine's load.
+int asr_thread_setting();
+
 /// The finite number in an environment variable; otherwise `fallback`.
 float env_f32_or(const char* name, float fallback);
 

@@ -11,7 +11,8 @@ struct EngineConfig {
   Path model;
   /// Empty or "auto" detects it: for each file anew, for live windows once.
   std::string language;
-  int threads = 1;
+  /// 0 adapts the threads of each decoding to the cores that other programs leave free.
+  int threads = 0;
   float temperature_inc = 0.2F;
   float entropy_thold = 2.4F;
   float logprob_thold = -1.0F;

@@ -21,9 +21,10 @@ class WindowTranscriber {
   explicit WindowTranscriber(std::unique_ptr<OfflineEngine> engine, Config config = {});
 
   /// One segment on the capture timeline, numbered `seq`; none when no word was recognised.
-  CoreResult<std::optional<TranscriptSegment>> transcribe_window(std::uint64_t seq, SourceKind kind,
-                                                                 const SpeechChunk& chunk,
-                                                                 bool is_final);
+  /// A partial window may give none once `cancelled` says yes.
+  CoreResult<std::optional<TranscriptSegment>> transcribe_window(
+      std::uint64_t seq, SourceKind kind, const SpeechChunk& chunk, bool is_final,
+      std::function<bool()> cancelled = {});
 
  private:
   void assign_speaker(TranscriptSegment& segment, SampleView samples) const;
