@@ -62,13 +62,18 @@ def test_a_calls_values_lie_over_the_endpoints_defaults(home, llm):
 def test_an_answer_without_text_fails_with_the_models_refusal(home, llm):
     app = home.start()
     asked = task(llm.add_to(app))
-    refusal = {"role": "assistant", "content": None, "refusal": "I can't help with that."}
+    refused = ["I can't ", "help with that."]
+    said = "".join(refused)
+    refusal = {"role": "assistant", "content": None, "refusal": said}
     tool_call = {"role": "assistant", "content": None, "tool_calls": [{"id": "t"}]}
     llm.answers = [{"choices": [{"message": message}]} for message in [refusal, tool_call]]
-    assert (
-        app.error("run_llm_task", **asked) == "engine: cloud model refused: I can't help with that."
-    )
+    assert app.error("run_llm_task", **asked) == f"engine: cloud model refused: {said}"
     assert app.error("run_llm_task", **asked) == "engine: cloud model answered without text"
+
+    pieces = [{"choices": [{"delta": {"content": None, "refusal": piece}}]} for piece in refused]
+    llm.answers = [web.Response(body=server_sent(*pieces) + b"data: [DONE]\n\n")]
+    assert app.error("run_assist_stream", **asked) == f"engine: cloud model refused: {said}"
+    assert (app.events("assist://delta"), app.events("assist://text")) == ([], [])
 
 
 def test_a_long_transcript_goes_in_parts_that_are_merged(home, llm):

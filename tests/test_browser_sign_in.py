@@ -7,7 +7,7 @@ from urllib.parse import parse_qsl, urlsplit
 
 import pytest
 
-from support.account_server import EMAIL
+from support.account_server import EMAIL, PASSWORD, AccountServer
 from support.waiting import PATIENCE, wait_until
 
 
@@ -111,3 +111,28 @@ def test_a_replaced_or_cancelled_attempt_cannot_sign_in(app, opener, account_ser
     account_server.sign_in(app)
     assert app.error("auth_browser_reopen") == "no_attempt"
     assert app.events("auth://browser") == [{"status": "cancelled", "error": None}]
+
+
+def test_an_attempt_takes_the_region_and_a_sign_in_the_attempt_sent_before_it(
+    home, opener, account_server
+):
+    with AccountServer() as ru:
+        home.deployment["apiUrlRu"] = ru.api
+        app = home.start()
+        servers = {"global": account_server.api, "ru": ru.api}
+        for round in range(20):
+            region = ["global", "ru"][round % 2]
+            requests = [
+                app.send("auth_select_region", region=region),
+                app.send("auth_browser_start"),
+            ]
+            for request in requests:
+                app.answer(request)
+            assert opener.opened(round + 1)[-1].startswith(f"{servers[region]}/auth/browser/start?")
+
+        app.send("auth_select_region", region="global")
+        app.send("auth_browser_start")
+        login = app.send("auth_login", email=EMAIL, password=PASSWORD, deviceName="desk")
+        assert app.answer(login)["email"] == EMAIL
+        assert app.error("auth_browser_reopen") == "no_attempt"
+        assert ru.calls() == []

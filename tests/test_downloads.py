@@ -99,6 +99,21 @@ def test_invalid_settings_are_refused_and_an_invalid_file_is_left_alone(home):
     assert (defaults["source"], file.read_text()) == ("auto", "{ not json")
 
 
+def test_settings_sent_together_take_effect_in_the_order_sent(home, keyring):
+    app = home.start()
+    typed = PROXIED | {"proxyUrl": "http://ann:hunter2@proxy.invalid:3128"}
+    direct = {"source": "mirror", "mirrorUrl": "https://mirror.invalid", "proxyMode": "direct"}
+    for _ in range(20):
+        # The first one's password goes to the keychain, and the second one removes it.
+        slow = app.send("set_download_settings", settings=typed)
+        last = app.send("set_download_settings", settings=direct | {"proxyUrl": ""})
+        app.answer(slow)
+        settings = app.answer(last)
+        assert app.call("get_download_settings") == settings
+    app.quit()
+    assert home.start().call("get_download_settings")["proxyMode"] == "direct"
+
+
 class TestProxyPassword:
     @pytest.fixture
     def proxy(self, home):

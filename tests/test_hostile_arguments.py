@@ -9,12 +9,15 @@ import pytest
 from support.app import CommandFailed
 
 ROOT = Path(__file__).parents[1]
-REGISTRATION = re.compile(r'table\.(?:quick|task|staged)\(\s*"(\w+)",\s*\{([^}]*)\}')
-COMMANDS = {
-    name: re.findall(r'"(\w+)"', keys)
+REGISTRATION = re.compile(
+    r'table\.(?:quick|task|staged)\(\s*"(\w+)",\s*(?:Lane::(\w+),\s*)?\{([^}]*)\}'
+)
+REGISTERED = [
+    registration
     for source in sorted((ROOT / "src/commands").glob("*.cpp"))
-    for name, keys in REGISTRATION.findall(source.read_text())
-}
+    for registration in REGISTRATION.findall(source.read_text())
+]
+COMMANDS = {name: re.findall(r'"(\w+)"', keys) for name, _, keys in REGISTERED}
 # These end the state that the other commands are tried in.
 LAST = ["auth_delete_account", "auth_logout"]
 NOT_TRIED = ["restart_app"]
@@ -91,6 +94,18 @@ def test_every_command_is_documented():
     documented = set(re.findall(r"`(\w+)`", (ROOT / "docs/commands.md").read_text()))
     assert len(COMMANDS) == 130
     assert set(COMMANDS) - documented == set()
+
+
+def test_every_lane_is_documented():
+    lanes = {}
+    for name, lane, _ in REGISTERED:
+        if lane:
+            lanes.setdefault(lane, set()).add(name)
+    rows = re.findall(
+        r"^\| [a-z ]+ \| (`\w+`(?:, `\w+`)*) \|$", (ROOT / "docs/commands.md").read_text(), re.M
+    )
+    documented = [set(re.findall(r"`(\w+)`", row)) for row in rows]
+    assert sorted(map(sorted, documented)) == sorted(map(sorted, lanes.values()))
 
 
 def test_missing_and_mistyped_arguments(app):

@@ -33,7 +33,8 @@ void add_llm_commands(CommandTable& table, const providers::CloudProviders& prov
 void add_realtime_assist_commands(CommandTable& table, const session::LiveSessions& sessions,
                                   const providers::CloudProviders& providers,
                                   const EventBus& events) {
-  table.task("start_assist_realtime", {"provider", "model", "instructions", "params"},
+  table.task("start_assist_realtime", Lane::RealtimeAssist,
+             {"provider", "model", "instructions", "params"},
              [&](Text provider, Text model, Text instructions, const cloud::RawParams& params,
                  const std::stop_token& stop) {
                return catch_task_panic("assist start task failed", [&] {
@@ -41,7 +42,7 @@ void add_realtime_assist_commands(CommandTable& table, const session::LiveSessio
                      sessions, providers, events, {provider, model, instructions, params}, stop);
                });
              });
-  table.task("stop_assist_realtime", {}, [&] {
+  table.task("stop_assist_realtime", Lane::RealtimeAssist, {}, [&] {
     return catch_task_panic("assist stop task failed", [&] {
       assist::stop_assist_realtime(sessions);
       return Result<>();

@@ -22,11 +22,11 @@ void add_chat_commands(CommandTable& table, auth::Account& account, notes::SyncS
   });
   table.task("chat_prompts", {"locale"},
              [&](Text locale) { return run(chat::chat_prompts, account, locale); });
-  table.task("chat_prompt_save", {"id", "title", "body"},
+  table.task("chat_prompt_save", Lane::ChatPrompts, {"id", "title", "body"},
              [&](const std::optional<std::string>& id, Text title, Text body) {
                return run(chat::chat_prompt_save, account, id, title, body);
              });
-  table.task("chat_prompt_delete", {"id"},
+  table.task("chat_prompt_delete", Lane::ChatPrompts, {"id"},
              [&](Text id) { return run(chat::chat_prompt_delete, account, id); });
   table.task("conversation_summary", {"id", "locale"}, [&](Text id, Text locale) {
     return run(chat::conversation_summary, account, libraries, id, locale);

@@ -9,6 +9,27 @@
 
 namespace dorsk::commands {
 
+/// Commands that change one piece of state share a lane, so that they take effect in the order
+/// they were sent: a command of a lane starts once the lane's earlier commands have finished. Other
+/// lanes, and the commands of no lane, run as their way says.
+enum class Lane {
+  None,
+  DownloadSettings,
+  /// The sign-in, the session, the region and the browser sign-in's attempt.
+  Account,
+  /// The address and the password of the signed-in account, and its deletion.
+  AccountChanges,
+  CallSettings,
+  CloudKeys,
+  ChatPrompts,
+  KnowledgeBase,
+  Psychology,
+  LiveSession,
+  RealtimeAssist,
+  EmbeddingModel,
+  Update,
+};
+
 struct Command {
   enum class Way {
     Quick,   ///< On the dispatch thread, one at a time, in order.
@@ -19,6 +40,10 @@ struct Command {
   using Rest = std::function<Answer(const std::stop_token&)>;
 
   Way way;
+  /// A quick command of a lane waits, on a thread of the lane, while earlier ones of its lane run;
+  /// a task waits likewise; a staged command begins in its place among the quick commands and
+  /// only its rest waits.
+  Lane lane = Lane::None;
   /// The whole of a quick command or a task.
   std::function<Answer(CommandRequest&, const std::stop_token&)> run;
   /// The beginning of a staged command, which gives its rest.
@@ -106,6 +131,10 @@ Answer answer_of(Call&& call) {
 /// It returns nothing, a value that converts to `Json`, or a `Result` of such.
 ///
 ///   table.quick("select_model", {"id"}, [&](const std::string& id) { return select(id); });
+///
+/// A command that changes state that another command changes too names their lane:
+///
+///   table.task("select_region", Lane::Account, {"region"}, [&](Region r) { return select(r); });
 class CommandTable {
  public:
   template <class Handler>
@@ -113,25 +142,34 @@ class CommandTable {
 
   template <class Handler>
   void quick(std::string name, const Keys<Handler>& keys, Handler handler) {
-    add(std::move(name), keys, {Command::Way::Quick, adapt(keys, std::move(handler))});
+    quick(std::move(name), Lane::None, keys, std::move(handler));
+  }
+  template <class Handler>
+  void quick(std::string name, Lane lane, const Keys<Handler>& keys, Handler handler) {
+    add(std::move(name), keys, {Command::Way::Quick, lane, adapt(keys, std::move(handler))});
   }
 
   template <class Handler>
   void task(std::string name, const Keys<Handler>& keys, Handler handler) {
-    add(std::move(name), keys, {Command::Way::Task, adapt(keys, std::move(handler))});
+    task(std::move(name), Lane::None, keys, std::move(handler));
+  }
+  template <class Handler>
+  void task(std::string name, Lane lane, const Keys<Handler>& keys, Handler handler) {
+    add(std::move(name), keys, {Command::Way::Task, lane, adapt(keys, std::move(handler))});
   }
 
   /// For a command whose beginning must keep its place among the quick commands, while the rest
   /// may wait, for a server say. `handler` runs as a quick one does and returns the rest: a
-  /// callable that takes a `std::stop_token` and returns what a handler may.
+  /// callable that takes a `std::stop_token` and returns what a handler may, which runs in `lane`.
   ///
-  ///   table.staged("sign_in", {"name"}, [&](const std::string& name) {
-  ///     forget_pending_attempt();
-  ///     return [&, name](const std::stop_token& stop) { return sign_in(name, stop); };
+  ///   table.staged("set_key", Lane::CloudKeys, {"name", "key"}, [&](Text name, Text key) {
+  ///     keys.change(name, key);  // Seen at once by the quick commands that follow.
+  ///     return [&](const std::stop_token& stop) { return keys.store(stop); };
   ///   });
   template <class Handler>
-  void staged(std::string name, const Keys<Handler>& keys, Handler handler) {
-    add(std::move(name), keys, {Command::Way::Staged, {}, adapt_staged(keys, std::move(handler))});
+  void staged(std::string name, Lane lane, const Keys<Handler>& keys, Handler handler) {
+    add(std::move(name), keys,
+        {Command::Way::Staged, lane, {}, adapt_staged(keys, std::move(handler))});
   }
 
   /// nullptr for an unknown name.

@@ -14,11 +14,11 @@ kb::Upload take_upload(CommandRequest& request) {
 void add_kb_commands(CommandTable& table, auth::Account& account) {
   table.task("kb_list", {}, [&] { return kb::kb_list(account); });
   table.task("kb_get", {"id"}, [&](const std::string& id) { return kb::kb_get(account, id); });
-  table.task("kb_delete", {"id"},
+  table.task("kb_delete", Lane::KnowledgeBase, {"id"},
              [&](const std::string& id) { return kb::kb_delete(account, id); });
-  table.task("kb_upload", {},
+  table.task("kb_upload", Lane::KnowledgeBase, {},
              [&](CommandRequest request) { return kb::kb_upload(account, take_upload(request)); });
-  table.task("kb_replace", {}, [&](CommandRequest request) {
+  table.task("kb_replace", Lane::KnowledgeBase, {}, [&](CommandRequest request) {
     return kb::kb_replace(account, request.headers["x-document-id"], take_upload(request));
   });
 

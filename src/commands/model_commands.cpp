@@ -28,9 +28,10 @@ void add_model_commands(CommandTable& table, models::LocalModels& models,
 
   table.quick("get_download_settings", {}, [&] { return downloads.get_download_settings(); });
   // A proxy's password goes into the keychain, which may ask the user to unlock it.
-  table.task("set_download_settings", {"settings"}, [&](models::DownloadSettingsDto settings) {
-    return downloads.set_download_settings(std::move(settings));
-  });
+  table.task("set_download_settings", Lane::DownloadSettings, {"settings"},
+             [&](models::DownloadSettingsDto settings) {
+               return downloads.set_download_settings(std::move(settings));
+             });
 }
 
 }  // namespace dorsk::commands

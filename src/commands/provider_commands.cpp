@@ -9,12 +9,14 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
   using Text = const std::string&;
 
   table.quick("list_cloud_providers", {}, [&] { return providers.list_cloud_providers(); });
-  // A key holds at once, in order with the listings, while its write waits for the keychain.
+  // A key holds at once, in order with the listings, while its write waits for the keychain. The
+  // writes take turns, so that the keychain ends with the keys as they were last changed.
   const auto store_keys = [&](const std::stop_token&) { return providers.keys().store(); };
-  table.staged("set_cloud_key", {"provider", "key"}, [&, store_keys](Text provider, Text key) {
-    providers.keys().change(provider, key);
-    return store_keys;
-  });
+  table.staged("set_cloud_key", Lane::CloudKeys, {"provider", "key"},
+               [&, store_keys](Text provider, Text key) {
+                 providers.keys().change(provider, key);
+                 return store_keys;
+               });
   table.quick("cloud_key_set", {"provider"},
               [&](Text provider) { return providers.keys().find(provider).has_value(); });
 
@@ -31,7 +33,7 @@ void add_provider_commands(CommandTable& table, providers::CloudProviders& provi
   table.quick("update_cloud_endpoint", {"id", "input"}, [&](Text id, const EndpointInput& input) {
     return providers.update_cloud_endpoint(id, input);
   });
-  table.staged("remove_cloud_endpoint", {"id"}, [&, store_keys](Text id) {
+  table.staged("remove_cloud_endpoint", Lane::CloudKeys, {"id"}, [&, store_keys](Text id) {
     return [removed = providers.remove_cloud_endpoint(id), store_keys](
                const std::stop_token& stop) { return removed ? store_keys(stop) : removed; };
   });

@@ -11,7 +11,7 @@ using Text = const std::string&;
 
 void add_client_commands(CommandTable& table, const PracticeApi& api) {
   table.task("psychology_clients_list", {}, [api] { return api.get("/psychology/clients"); });
-  table.task("psychology_client_create", {"clientId", "displayName", "notes"},
+  table.task("psychology_client_create", Lane::Psychology, {"clientId", "displayName", "notes"},
              [api](Text client, Text display_name, const std::optional<std::string>& notes) {
                return api.post("/psychology/clients",
                                Json::object({{"id", client},
@@ -20,11 +20,11 @@ void add_client_commands(CommandTable& table, const PracticeApi& api) {
              });
   table.task("psychology_client_get", {"clientId"},
              [api](Text client) { return api.get(psychology_client_path(client)); });
-  table.task("psychology_client_update", {"clientId", "body"},
+  table.task("psychology_client_update", Lane::Psychology, {"clientId", "body"},
              [api](Text client, const psychology::PutClientBody& body) {
                return api.put(psychology_client_path(client), body);
              });
-  table.task("psychology_client_delete", {"clientId"},
+  table.task("psychology_client_delete", Lane::Psychology, {"clientId"},
              [api](Text client) { return api.remove(psychology_client_path(client)); });
   table.task("psychology_client_analyze", {"clientId", "locale"}, [api](Text client, Text locale) {
     return api.generate(psychology_client_path(client, "/analysis"),
@@ -47,19 +47,20 @@ void add_therapy_session_commands(CommandTable& table, const PracticeApi& api) {
   table.task("psychology_session_get", {"clientId", "sessionId"}, [api](Text client, Text session) {
     return api.get(psychology_session_path(client, session));
   });
-  table.task("psychology_session_put", {"clientId", "sessionId", "body"},
+  table.task("psychology_session_put", Lane::Psychology, {"clientId", "sessionId", "body"},
              [api](Text client, Text session, Json body) {
                return api.put(psychology_session_path(client, session), std::move(body));
              });
-  table.task("psychology_session_delete", {"clientId", "sessionId"},
+  table.task("psychology_session_delete", Lane::Psychology, {"clientId", "sessionId"},
              [api](Text client, Text session) {
                return api.remove(psychology_session_path(client, session));
              });
-  table.task("psychology_session_approve_outcome", {"clientId", "sessionId", "body"},
+  table.task("psychology_session_approve_outcome", Lane::Psychology,
+             {"clientId", "sessionId", "body"},
              [api](Text client, Text session, const psychology::ApproveOutcomeBody& body) {
                return api.put(psychology_session_path(client, session, kApproval), body);
              });
-  table.task("psychology_session_revoke_outcome", {"clientId", "sessionId"},
+  table.task("psychology_session_revoke_outcome", Lane::Psychology, {"clientId", "sessionId"},
              [api](Text client, Text session) {
                return api.remove(psychology_session_path(client, session, kApproval));
              });

@@ -7,11 +7,11 @@ namespace dorsk::commands {
 using Choice = std::optional<std::string>;
 
 void add_session_commands(CommandTable& table, session::LiveSessions& sessions) {
-  table.task("start_session", {"options"},
+  table.task("start_session", Lane::LiveSession, {"options"},
              [&](const session::LiveOptions& options, const std::stop_token& stop) {
                return sessions.start_session(options, stop);
              });
-  table.task("stop_session", {}, [&] { return sessions.end_live_session(); });
+  table.task("stop_session", Lane::LiveSession, {}, [&] { return sessions.end_live_session(); });
   table.quick("live_state", {}, [&] { return sessions.live_state(); });
   table.quick("live_audio_position", {}, [&] { return sessions.live_audio_position(); });
   table.quick("set_stream_muted", {"kind", "muted"}, [&](const std::string& kind, bool muted) {

@@ -29,21 +29,31 @@ Exchange post(const ChatClient& chat, const Json& body) {
   return chat.http.send(request);
 }
 
-Result<std::string> read_reply(net::HttpResponse& response, std::string_view key,
-                               const std::function<void(std::string_view)>& on_piece) {
-  std::string reply;
+/// A model that refuses streams its refusal in place of the text.
+struct StreamedReply {
+  std::string text;
+  std::string refusal;
+};
+
+Result<StreamedReply> read_reply(net::HttpResponse& response, std::string_view key,
+                                 const std::function<void(std::string_view)>& on_piece) {
+  StreamedReply reply;
   bool complete = false;  // Servers mark the end in one of two ways; most use both.
   TRY(net::read_event_stream(response, [&](std::string_view data) -> Result<> {
     const Json chunk = Json::parse(data).value_or(Json());
     TRY(check_stream_event(chunk, key));
     const Json& choice = chunk["choices"][0];
     complete = complete || data == "[DONE]" || choice["finish_reason"].is_string();
-    const std::string_view piece = choice["delta"]["content"].as_string().value_or("");
-    reply += piece;
+    const Json& delta = choice["delta"];
+    const std::string_view piece = delta["content"].as_string().value_or("");
+    reply.text += piece;
+    reply.refusal += delta["refusal"].as_string().value_or("");
     if (!piece.empty()) on_piece(piece);
     return {};
   }));
-  if (!complete && !reply.empty()) return fail("the stream ended before the answer did");
+  if (!complete && !(reply.text.empty() && reply.refusal.empty())) {
+    return fail("the stream ended before the answer did");
+  }
   return reply;
 }
 
@@ -64,7 +74,8 @@ CoreResult<std::string> ChatClient::stream_chat_completion(
   net::HttpResponse response = TRY(accept_cloud_response(post(*this, body), api_key));
   auto reply = read_reply(response, api_key, on_piece);
   if (!reply) return engine_failure("cloud chat stream read: {}", reply.error());
-  return std::move(*reply);
+  if (reply->text.empty() && !reply->refusal.empty()) return model_refused(reply->refusal, api_key);
+  return std::move(reply->text);
 }
 
 }  // namespace dorsk::cloud

@@ -102,6 +102,10 @@ Result<> check_stream_event(const Json& event, std::string_view key) {
   return fail("the provider reported an error");
 }
 
+Failure<CoreError> model_refused(std::string_view refusal, std::string_view key) {
+  return engine_failure("cloud model refused: {}", excerpt(refusal, 300, key));
+}
+
 CoreResult<std::string> parse_chat_completion(std::string_view body, std::string_view key,
                                               NullContent null) {
   Completion completion = TRY(parse_cloud_answer<Completion>(body, key));
@@ -115,7 +119,7 @@ CoreResult<std::string> parse_chat_completion(std::string_view body, std::string
     return fail(cloud_json_error(invalid_type(Json(), "a string"), body, key));
   }
   if (const auto refusal = without_text->message.refusal.as_string()) {
-    return engine_failure("cloud model refused: {}", excerpt(*refusal, 300, key));
+    return model_refused(*refusal, key);
   }
   return engine_failure("cloud model answered without text");
 }

@@ -49,6 +49,9 @@ enum class NullContent {
   NoText,     ///< A refusal or a tool call: an error that quotes the model's refusal, if any.
 };
 
+/// The failure of a reply that holds only the model's refusal.
+Failure<CoreError> model_refused(std::string_view refusal, std::string_view key);
+
 /// The first choice's text.
 CoreResult<std::string> parse_chat_completion(std::string_view body, std::string_view key,
                                               NullContent null = NullContent::Malformed);

@@ -211,5 +211,25 @@ TEST_F(ProviderTest, AStreamedChatReplyCountsOnlyWhenItIsComplete) {
   }
 }
 
+TEST_F(ProviderTest, AStreamThatIsOnlyARefusalFailsWithItWithoutTheKey) {
+  const ChatClient chat{net::HttpClient(), config.provider, config.api_key};
+  const std::string refusal =
+      "data: {\"choices\":[{\"delta\":{\"content\":null,\"refusal\":\"No, \"}}]}\n\n"
+      "data: {\"choices\":[{\"delta\":{\"refusal\":\"sk-secret.\"}}]}\n\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {refusal + "data: [DONE]\n", "engine: cloud model refused: No, …."},
+      {refusal, "engine: cloud chat stream read: the stream ended before the answer did"},
+      // Text beside a refusal is the answer.
+      {refusal + "data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\ndata: [DONE]\n", "a"}};
+  for (const auto& [stream, expected] : cases) {
+    answer_with({reply(200, stream)});
+    std::string pieces;
+    const auto text =
+        chat.stream_chat_completion("s", "u", [&](std::string_view piece) { pieces += piece; });
+    EXPECT_EQ(text ? *text : format_core_error(text.error()), expected);
+    EXPECT_EQ(pieces, text ? *text : "");
+  }
+}
+
 }  // namespace
 }  // namespace dorsk::cloud

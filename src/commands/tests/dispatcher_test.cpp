@@ -20,7 +20,7 @@ class Dispatch : public ::testing::Test {
       system_clock()->sleep_for(24h, stop);
       return fail("stopped");
     });
-    commands.staged("set_then_wait", {"value"}, [this](int value) {
+    commands.staged("set_then_wait", Lane::None, {"value"}, [this](int value) {
       field.set(value);
       return [](const std::stop_token& stop) -> Result<> {
         system_clock()->sleep_for(24h, stop);
@@ -28,13 +28,38 @@ class Dispatch : public ::testing::Test {
       };
     });
     commands.quick("field", {}, [this] { return *field.lock(); });
+    add_lane_commands(commands);
     return commands;
   }
+
+  /// Each adds its value to `applied`; a task with `held` first waits until `release` or the exit.
+  void add_lane_commands(CommandTable& commands) {
+    const auto apply = [this](int value) {
+      applied.lock()->push_back(value);
+      return value;
+    };
+    commands.task("apply", Lane::DownloadSettings, {"value", "held"},
+                  [this, apply](int value, std::optional<bool> held,
+                                const std::stop_token& stop) -> Result<int> {
+                    if (held == true && !release.receive(stop)) return fail("stopped");
+                    return apply(value);
+                  });
+    commands.quick("apply_now", Lane::DownloadSettings, {"value"}, apply);
+    commands.staged("set_then_apply", Lane::DownloadSettings, {"value"}, [this, apply](int value) {
+      field.set(value);
+      return [apply, value](const std::stop_token&) { return apply(value); };
+    });
+    commands.task("other_lane", Lane::Update, {}, [] { return true; });
+  }
+
+  Json apply(int value) { return Json::object({{"value", value}}); }
 
   void send(const std::string& name, Json args = {}) { client.send(name, std::move(args)); }
   Json call(const std::string& name, Json args = {}) { return client.call(name, std::move(args)); }
 
   Guarded<int> field;
+  Guarded<std::vector<int>> applied;
+  Channel<std::monostate> release;
   CommandClient client{table()};
 };
 
@@ -69,6 +94,31 @@ TEST_F(Dispatch, AStagedCommandBeginsInOrderAndWaitsOnItsOwnThread) {
   EXPECT_EQ(call("field"), 5);
   client.stop();
   EXPECT_EQ(client.answer_left().value()["error"], "stopped");
+}
+
+TEST_F(Dispatch, ALanesCommandsTakeEffectInTheOrderSentWhileOthersRunFreely) {
+  send("apply", Json::object({{"value", 1}, {"held", true}}));
+  send("apply", apply(2));
+  send("apply_now", apply(3));
+  send("set_then_apply", apply(4));
+  EXPECT_EQ(call("field"), 4);
+  EXPECT_EQ(call("other_lane"), true);
+  EXPECT_EQ(call("add", Json::object({{"a", 1}})), 2);
+  EXPECT_TRUE(applied.lock()->empty());
+
+  release.send({});
+  for (const int value : {1, 2, 3, 4}) EXPECT_EQ(client.next_answer(), value);
+  EXPECT_EQ(*applied.lock(), (std::vector<int>{1, 2, 3, 4}));
+  // Once the lane is free, its quick command runs in its place among the others again.
+  EXPECT_EQ(call("apply_now", apply(5)), 5);
+}
+
+TEST_F(Dispatch, TheExitAnswersWhatWaitsInALane) {
+  send("apply", Json::object({{"value", 1}, {"held", true}}));
+  send("apply_now", apply(2));
+  client.stop();
+  EXPECT_EQ(client.answer_left().value()["error"], "stopped");
+  EXPECT_EQ(client.answer_left().value(), 2);
 }
 
 }  // namespace

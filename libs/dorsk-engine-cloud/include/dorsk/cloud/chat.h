@@ -31,7 +31,7 @@ struct ChatClient {
                                                   std::string_view user) const;
 
   /// Hands over each piece of the reply as it arrives, and answers the whole. A reply that is cut
-  /// short is a failure.
+  /// short is a failure, and so is one that is only a refusal, as above.
   CoreResult<std::string> stream_chat_completion(
       std::string_view system, std::string_view user,
       const std::function<void(std::string_view)>& on_piece) const;
