@@ -83,18 +83,26 @@ def file_road(context):
     theirs = [WHISPER_CPP / "bin/whisper-cli", "-m", whisper.ggml_model(MODEL), *CLI_SETTINGS, wav]
     for label, count in LOADS:
         with busy(count):
-            cli = seconds(theirs, home.environment())
-            cap = min(CAP_SECONDS, CAP_TIMES_CLI * cli)
+            cli = seconds(theirs, home.environment(), CAP_SECONDS)
+            cap = min(CAP_SECONDS, CAP_TIMES_CLI * (cli or CAP_SECONDS))
             own = seconds(ours, home.environment(), cap)
-        over = own is None
-        took = cap if over else own
-        ratio = took / cli
-        if count:
-            yield Figure(f"  the same, {label}", ratio, at_most=1, over=over)
+        if count == 0:
+            yield took(f"transcribe of 3 minutes, {MODEL} model, alone", own, cap)
+            yield took("  whisper-cli -t 4, alone", cli, CAP_SECONDS)
+        elif cli is None:  # No ratio can be had; the two times stand for it.
+            yield took(f"  whisper-cli -t 4, {label}", cli, CAP_SECONDS)
+            yield took(f"  transcribe, {label}", own, cap)
+        if cli is None:
             continue
-        yield Figure(f"transcribe of 3 minutes, {MODEL} model, alone", took, "s", over=over)
-        yield Figure("  whisper-cli -t 4, alone", cli, "s")
-        yield Figure("  transcribe / whisper-cli, alone", ratio, over=over)
+        ratio = (cap if own is None else own) / cli
+        bound = 1 if count else None
+        yield Figure(f"  transcribe / whisper-cli, {label}", ratio, at_most=bound, over=own is None)
+
+
+def took(what: str, run_seconds: float | None, cap: float) -> Figure:
+    """A run's time, or its cap if it was ended there."""
+    over = run_seconds is None
+    return Figure(what, cap if over else run_seconds, "s", over=over)
 
 
 @dataclass
