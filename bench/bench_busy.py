@@ -1,6 +1,7 @@
 """The file and the live road on a busy machine, as a user runs the program beside a video call, a
 browser and a build. "N busy" is N other processes that each keep a core busy, from before a run
-until after it. Needs `--speech FOLDER`; runs only when named, and takes about a quarter of an hour.
+until after it. Needs `--speech FOLDER`; runs only when named. It takes 10 to 15 minutes on an
+otherwise quiet machine, and its caps end it within 40.
 """
 
 import contextlib
