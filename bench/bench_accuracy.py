@@ -2,8 +2,10 @@
 FLAC files and a `transcripts.tsv` of name and text), for the file and the live road, each beside
 whisper-cli on the same model and the same audio."""
 
+import math
 import re
 import subprocess
+from pathlib import Path
 
 import jiwer
 from whisper_normalizer.english import EnglishTextNormalizer
@@ -20,29 +22,42 @@ MODEL = "base"
 CLI_SETTINGS = ["-t", "2", "-l", "en", "-bs", "1", "-nt"]
 FILE_OPTIONS = {"timestamps": False, "accurate": False, "prompt": ""}
 LONGER_PAUSE = 0.8  # Seconds; the detector's own default is 0.4.
+CLOSING = "budget"  # Once this sentence is out, a slow machine has caught up.
+
+
+class Recordings:
+    """FOLDER/english's recordings as WAV files, and what they say; `count` of them, if given,
+    spread evenly over the list and so over its speakers."""
+
+    def __init__(self, context, count: int | None = None):
+        folder = context.speech / "english"
+        rows = [line.split("\t") for line in (folder / "transcripts.tsv").read_text().splitlines()]
+        count = min(count or len(rows), len(rows))
+        rows = [rows[i * len(rows) // count] for i in range(count)]
+        self.wavs = [
+            speech.write_wav(context.scratch / f"{name}.wav", speech.read_pcm(folder / name))
+            for name, _ in rows
+        ]
+        self._normalise = EnglishTextNormalizer()
+        self._truth = self._normalise(" ".join(text for _, text in rows))
+
+    def error_rate(self, text: str) -> float:
+        """Of TEXT against the recordings' words, in per cent."""
+        return 100 * jiwer.wer(self._truth, self._normalise(text))
 
 
 def run(context):
     if not context.speech:
         print("(word error rates need --speech FOLDER)")
         return
-    folder = context.speech / "english"
-    rows = [line.split("\t") for line in (folder / "transcripts.tsv").read_text().splitlines()]
-    wavs = {
-        name: speech.write_wav(context.scratch / f"{name}.wav", speech.read_pcm(folder / name))
-        for name, _ in rows
-    }
-    normalise = EnglishTextNormalizer()
-    truth = normalise(" ".join(text for _, text in rows))
-
-    def rate(text: str) -> float:
-        return 100 * jiwer.wer(truth, normalise(text))
+    recordings = Recordings(context)
+    wavs, rate = recordings.wavs, recordings.error_rate
 
     with Home(context.scratch / "home") as home:
         home.install_whisper(MODEL)
-        cli = rate(" ".join(whisper_cli(home, wav) for wav in wavs.values()))
-        files = rate(" ".join(transcribe(home, wav) for wav in wavs.values()))
-        gated = rate(gated_reading(home, list(wavs.values())))
+        cli = rate(" ".join(whisper_cli(home, wav) for wav in wavs))
+        files = rate(" ".join(transcribe(home, wav) for wav in wavs))
+        gated = rate(gated_reading(home, wavs))
     yield Figure(f"word error rate, {MODEL} model: whisper-cli on each recording", cli, "%")
     yield Figure("  the file road", files, "%")
     yield Figure("  the file road, points above whisper-cli", files - cli, "pt", at_most=1)
@@ -51,12 +66,12 @@ def run(context):
         "  the same, points above the file road without it", gated - files, "pt", at_most=1.5
     )
 
-    live = rate(live_reading(context.scratch / "live", list(wavs.values())))
+    live = rate(live_reading(context.scratch / "live", wavs))
     yield Figure("  the live road", live, "%")
     yield Figure("  the live road, points above whisper-cli", live - cli, "pt", at_most=4)
     # A longer pause before a chunk is closed gives the model whole sentences, a little later.
     slower = {"DORSK_VAD_MIN_SILENCE_SECS": str(LONGER_PAUSE)}
-    patient = rate(live_reading(context.scratch / "patient", list(wavs.values()), slower))
+    patient = rate(live_reading(context.scratch / "patient", wavs, slower))
     yield Figure(f"  the live road, closing at {LONGER_PAUSE} s of silence", patient, "%")
     yield Figure("  the same, points above whisper-cli", patient - cli, "pt", at_most=4)
 
@@ -85,10 +100,8 @@ def gated_reading(home, wavs) -> str:
 
 
 def live_reading(root, wavs, env=None) -> str:
-    """The recordings played one after another into the system sink, two seconds apart."""
+    """The recordings read aloud into the system sink."""
     root.mkdir()
-    pause = bytes(2 * speech.RATE)
-    pieces = [speech.read_pcm(wav) for wav in wavs]
     with Home(root) as home, SoundServer(home) as sound:
         home.env |= env or {}
         home.install_whisper(MODEL)
@@ -96,11 +109,24 @@ def live_reading(root, wavs, env=None) -> str:
         app.call("set_language", language="en")
         app.call("set_devices", system=app.call("system_audio_id"), mic=app.call("mic_off_id"))
         app.call("start_session", options={})
-        # Once this closing sentence is out, a slow machine has caught up.
-        closing = speech.read_pcm(speech.recording("budget"))
-        reading = speech.write_wav(root / "reading.wav", pause.join([b"", *pieces, closing, b""]))
-        sound.play_into_speakers(reading).wait()
-        last = wait_final(app, "budget")
-        text = " ".join(s["text"] for s in finals(app) if s["id"] < last["id"])
+        sound.play_into_speakers(reading_aloud(root, wavs)[0]).wait()
+        wait_final(app, CLOSING)
+        text = heard(app)
         app.call("stop_session")
     return text
+
+
+def reading_aloud(root, wavs) -> tuple[Path, float]:
+    """The recordings one after another, two seconds apart, and a closing sentence; as a WAV
+    file, with the seconds of speech in it."""
+    pause = bytes(2 * speech.RATE)
+    pieces = [speech.read_pcm(wav) for wav in [*wavs, speech.recording(CLOSING)]]
+    reading = speech.write_wav(root / "reading.wav", pause.join([b"", *pieces, b""]))
+    return reading, sum(map(len, pieces)) / (2 * speech.RATE)
+
+
+def heard(app) -> str:
+    """The finals before the closing sentence, or all of them if it has not come."""
+    segments = finals(app)
+    closing = next((s["id"] for s in segments if CLOSING in s["text"].lower()), math.inf)
+    return " ".join(s["text"] for s in segments if s["id"] < closing)

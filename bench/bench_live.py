@@ -32,10 +32,11 @@ def run(context):
 
 
 def start_session(home, model, **devices):
+    """With the system audio and the default microphone, unless DEVICES name others."""
     home.install_whisper(model)
     app = home.start()
     app.call("set_language", language="en")
-    app.call("set_devices", system=app.call("system_audio_id"), **devices)
+    app.call("set_devices", **{"system": app.call("system_audio_id")} | devices)
     app.call("start_session", options={})
     return app
 

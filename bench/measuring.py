@@ -1,3 +1,4 @@
+import os
 import subprocess
 import tempfile
 import time
@@ -11,6 +12,7 @@ from support.home import BUILD
 class Context:
     scratch: Path  # An empty folder, removed afterwards.
     speech: Path | None  # Real recordings, if the caller has any.
+    recordings: int | None = None  # How many of them to use, where a benchmark takes a few.
 
     @staticmethod
     def program(name: str) -> Path:
@@ -25,18 +27,20 @@ class Figure:
     unit: str = "x"
     at_most: float | None = None
     at_least: float | None = None
+    over: bool = False  # The run was ended at a cap, which is the value; it misses any bound.
 
     @property
     def met(self) -> bool:
         too_high = self.at_most is not None and self.value > self.at_most
         too_low = self.at_least is not None and self.value < self.at_least
-        return not (too_high or too_low)
+        return not (too_high or too_low or self.over)
 
     def __str__(self) -> str:
         bounds = [("at most", self.at_most), ("at least", self.at_least)]
         wanted = ", ".join(f"{word} {bound:.4g}" for word, bound in bounds if bound is not None)
         verdict = f"{'ok' if self.met else 'MISSED'} ({wanted})" if wanted else ""
-        return f"{self.what:<72} {self.value:>9.2f} {self.unit:<4} {verdict}"
+        value = f"{'over ' if self.over else ''}{self.value:.2f}"
+        return f"{self.what:<72} {value:>9} {self.unit:<4} {verdict}"
 
 
 @dataclass
@@ -54,6 +58,31 @@ def measure(command, env=None) -> Run:
         seconds = time.perf_counter() - start
         assert done.returncode == 0, f"{command} failed: {done.stderr}"
         return Run(seconds, int(usage.read()) / 1024, done.stdout)
+
+
+def seconds(command, env=None, cap: float | None = None) -> float | None:
+    """How long the command took, or None if it was still running after `cap` seconds and was ended."""
+    start = time.perf_counter()
+    try:
+        done = subprocess.run(
+            list(map(str, command)),
+            env=env,
+            capture_output=True,
+            text=True,
+            errors="replace",
+            timeout=cap,
+        )
+    except subprocess.TimeoutExpired:
+        return None
+    assert done.returncode == 0, f"{command} failed: {done.stderr}"
+    return time.perf_counter() - start
+
+
+def process_cpu_seconds(pid: int) -> float:
+    """User and system time of a whole process, its ended threads included."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()
+    user, system = int(fields[11]), int(fields[12])
+    return (user + system) / os.sysconf("SC_CLK_TCK")
 
 
 def fastest(*commands, env=None, rounds=3) -> list[Run]:

@@ -1,0 +1,170 @@
+"""The file and the live road on a busy machine, as a user runs the program beside a video call, a
+browser and a build. "N busy" is N other processes that each keep a core busy, from before a run
+until after it. Needs `--speech FOLDER`; runs only when named. It takes 10 to 15 minutes on an
+otherwise quiet machine, and its caps end it within 40.
+"""
+
+import contextlib
+import ctypes
+import math
+import os
+import signal
+import subprocess
+import sys
+import time
+from dataclasses import dataclass
+
+from assets import whisper
+from assets.cache import WHISPER_CPP
+from bench_accuracy import CLOSING, Recordings, heard, reading_aloud
+from bench_live import start_session
+from bench_transcribe import three_minutes
+from measuring import Figure, process_cpu_seconds, seconds
+from support.home import Home
+from support.live import finals
+from support.sound import MICROPHONE, SoundServer
+from support.waiting import wait_at_most
+
+MODEL = "base"
+CORES = len(os.sched_getaffinity(0))
+LOADS = [
+    ("alone", 0),
+    (f"{math.ceil(CORES / 4)} busy", math.ceil(CORES / 4)),
+    (f"all {CORES} busy", CORES),
+]
+RECORDINGS = 10  # Of FOLDER/english, for each live session; `--recordings` chooses another number.
+# whisper-cli as a user would start it beside the program: four threads, greedy, with timestamps.
+CLI_SETTINGS = ["-t", "4", "-l", "en", "-bs", "1"]
+CAP_TIMES_CLI = 5  # A file run is ended at that many times whisper-cli's time, or at CAP_SECONDS.
+CAP_SECONDS = 300
+CATCH_UP_SECONDS = 30  # After the reading, for the closing sentence; then the session is stopped.
+STOP_CAP_SECONDS = 30  # A stop transcribes for at most 8 seconds.
+
+
+def run(context):
+    if not context.speech:
+        print("(the busy machine needs --speech FOLDER)")
+        return
+    yield from file_road(context)
+    yield from live_road(context)
+
+
+def die_with_parent():
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+@contextlib.contextmanager
+def busy(count: int):
+    """COUNT processes that each keep a core busy. They end when this does, or with this process."""
+    loops = [
+        subprocess.Popen([sys.executable, "-c", "while True: pass"], preexec_fn=die_with_parent)
+        for _ in range(count)
+    ]
+    try:
+        yield
+    finally:
+        for loop in loops:
+            loop.kill()
+            loop.wait()
+
+
+def as_shipped(home: Home) -> Home:
+    """Threads as the program and whisper.cpp choose them, not as the tests share the cores."""
+    for name in ("DORSK_ASR_THREADS", "OMP_WAIT_POLICY", "OMP_NUM_THREADS"):
+        home.env.pop(name, None)
+    return home
+
+
+def file_road(context):
+    home = as_shipped(Home(context.scratch / "files"))
+    home.install_whisper(MODEL)
+    wav = three_minutes(context)
+    ours = [home.program, "transcribe", "--language=en", wav]
+    theirs = [WHISPER_CPP / "bin/whisper-cli", "-m", whisper.ggml_model(MODEL), *CLI_SETTINGS, wav]
+    for label, count in LOADS:
+        with busy(count):
+            cli = seconds(theirs, home.environment(), CAP_SECONDS)
+            cap = min(CAP_SECONDS, CAP_TIMES_CLI * (cli or CAP_SECONDS))
+            own = seconds(ours, home.environment(), cap)
+        if count == 0:
+            yield took(f"transcribe of 3 minutes, {MODEL} model, alone", own, cap)
+            yield took("  whisper-cli -t 4, alone", cli, CAP_SECONDS)
+        elif cli is None:  # No ratio can be had; the two times stand for it.
+            yield took(f"  whisper-cli -t 4, {label}", cli, CAP_SECONDS)
+            yield took(f"  transcribe, {label}", own, cap)
+        if cli is None:
+            continue
+        ratio = (cap if own is None else own) / cli
+        bound = 1 if count else None
+        yield Figure(f"  transcribe / whisper-cli, {label}", ratio, at_most=bound, over=own is None)
+
+
+def took(what: str, run_seconds: float | None, cap: float) -> Figure:
+    """A run's time, or its cap if it was ended there."""
+    over = run_seconds is None
+    return Figure(what, cap if over else run_seconds, "s", over=over)
+
+
+@dataclass
+class Session:
+    text: str
+    stop_seconds: float | None  # None: no answer within STOP_CAP_SECONDS.
+    cpu_seconds: float
+
+
+def live_road(context):
+    recordings = Recordings(context, context.recordings or RECORDINGS)
+    reading, speech_seconds = reading_aloud(context.scratch, recordings.wavs)
+    alone = None
+    for label, count in LOADS:
+        session = live_session(context.scratch / f"live-{count}", reading, count)
+        rate = recordings.error_rate(session.text)
+        stop = session.stop_seconds
+        if alone is None:
+            alone = rate
+            what = (
+                f"live road, microphone, {len(recordings.wavs)} recordings: word error rate alone"
+            )
+            yield Figure(what, rate, "%")
+            cores = session.cpu_seconds / speech_seconds
+            yield Figure("  cores busy per second of speech, alone", cores, "core")
+        else:
+            yield Figure(f"  word error rate, {label}", rate, "%")
+            yield Figure("    points above alone", rate - alone, "pt", at_most=5)
+        yield Figure(
+            f"  stop_session, {label}",
+            STOP_CAP_SECONDS if stop is None else stop,
+            "s",
+            at_most=3,
+            over=stop is None,
+        )
+
+
+def live_session(root, reading, count: int) -> Session:
+    root.mkdir()
+    with Home(root) as home, SoundServer(home) as sound, busy(count):
+        app = start_session(as_shipped(home), MODEL, mic=MICROPHONE, system=None)
+        before = process_cpu_seconds(app.process.pid)
+        sound.play_into_microphone(reading).wait()
+        wait_at_most(
+            CATCH_UP_SECONDS, lambda: [s for s in finals(app) if CLOSING in s["text"].lower()]
+        )
+        stop_seconds = timed_stop(app)
+        cpu = process_cpu_seconds(app.process.pid) - before
+        text = heard(app)
+        if stop_seconds is None:
+            app.kill()
+    return Session(text, stop_seconds, cpu)
+
+
+def timed_stop(app) -> float | None:
+    start = time.perf_counter()
+    request = app.send("stop_session")
+    answer = wait_at_most(
+        STOP_CAP_SECONDS, lambda: next((m for m in app.messages if m.get("id") == request), None)
+    )
+    if not answer:
+        return None
+    assert "error" not in answer, answer
+    return time.perf_counter() - start
