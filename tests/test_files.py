@@ -132,7 +132,7 @@ def test_long_pauses_lose_no_sentence_and_no_cue_spans_them(home, size):
     app = home.start()
     app.call("set_language", language="en")
     files = [
-        (29.0, "budget", 0.5, "weather", 31.0, "contract"),
+        (29.0, "contract", 0.5, "weather", 31.0, "garden"),
         ("garden", 33.0, "budget", 45.0, "weather"),
     ]
     for number, parts in enumerate(files):
