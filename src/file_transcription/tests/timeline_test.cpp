@@ -50,12 +50,13 @@ TEST(GateSpeech, KeepsSomeOfTheRecordingAroundEachStretchAndJoinsWhatThenTouches
   expected.insert(expected.end(), all.begin() + 147'200, all.begin() + 182'400);
   EXPECT_EQ(gated.samples, expected);
 
-  // Whisper ends a segment at the next onset and starts one where the last speech ended: each
-  // stays on its own side of the silence.
-  Transcript cues{{.words = {{" early", 1200ms, 2s}}, .start = 1200ms, .end = 4400ms},
-                  {.start = 10200ms, .end = 11400ms},
-                  {.words = {{" on", 3s, 4s}, {" next", 9900ms, 10s}}, .start = 2s, .end = 10s},
-                  {.start = 3900ms, .end = 11s}};
+  // Whisper ends a segment in the next speech and starts one in the last: each stays on its own
+  // side of the silence.
+  Transcript cues{
+      {.words = {{" early", 1200ms, 2s}}, .start = 1200ms, .end = 4400ms},
+      {.start = 10200ms, .end = 11400ms},
+      {.words = {{" on", 3s, 4s}, {" next", 10500ms, 10700ms}}, .start = 2s, .end = 10700ms},
+      {.start = 3400ms, .end = 11s}};
   keep_to_heard_speech(cues, gated.heard);
   EXPECT_EQ(cues,
             (Transcript{
