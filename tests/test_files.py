@@ -2,6 +2,7 @@ import json
 import subprocess
 import wave
 
+import numpy as np
 import pytest
 
 from assets import toolkit
@@ -111,6 +112,58 @@ def test_nobody_speaking_gives_no_text(home, size):
         assert cues[0]["endMs"] / 1000 < silence_from + 0.5
         assert cues[1]["startMs"] / 1000 > silence_to - 0.5
     assert len(app.events("file://done")) == 8
+
+
+def timeline(*parts):
+    """The sentences' and the silences' times in a recording that `compose` makes of `parts`."""
+    sentences, silences, at = [], [], 0.0
+    for part in parts:
+        length = part if isinstance(part, float) else seconds(part)
+        (silences if isinstance(part, float) else sentences).append((part, at, at + length))
+        at += length
+    return sentences, silences
+
+
+@pytest.mark.parametrize("size", ["tiny", "base"])
+def test_long_pauses_lose_no_sentence_and_no_cue_spans_them(home, size):
+    """Whisper's times after a long silence may fall short of the speech, and it may end a
+    segment where the next speech begins."""
+    home.install_whisper(size)
+    app = home.start()
+    app.call("set_language", language="en")
+    files = [
+        (29.0, "contract", 0.5, "weather", 31.0, "garden"),
+        ("garden", 33.0, "budget", 45.0, "weather"),
+    ]
+    for number, parts in enumerate(files):
+        path = compose(home.root / f"pauses{number}.wav", *parts)
+        sentences, silences = timeline(*parts)
+        for gate in (False, True):
+            cues = transcribe(app, path, gateSpeech=gate)
+            text = " ".join(c["text"] for c in cues).lower()
+            assert [name for name, _, _ in sentences if name not in text] == [], (parts, gate)
+            for cue in cues:
+                start, end = cue["startMs"] / 1000, cue["endMs"] / 1000
+                for length, begin, until in silences:
+                    if length >= 3:
+                        assert min(end, until) - max(start, begin) <= 1.5, (parts, gate, cue)
+
+
+def test_a_hum_louder_than_the_speech_hides_none(home):
+    """Mains hum raises the level of every moment, but not where speech lives."""
+    home.install_whisper()
+    app = home.start()
+    app.call("set_language", language="en")
+    speech = np.frombuffer(read_pcm(recording("budget")) + read_pcm(recording("weather")), np.int16)
+    speech = np.concatenate([np.zeros(RATE), speech / 2, np.zeros(RATE)])
+    hum_level = 4 * np.sqrt(np.mean(speech[speech != 0] ** 2))  # 12 dB above the speech
+    hum = np.sqrt(2) * hum_level * np.sin(2 * np.pi * 50 * np.arange(len(speech)) / RATE)
+    pcm = np.clip(speech + hum, -32768, 32767).astype(np.int16)
+    path = write_wav(home.root / "hum.wav", pcm.tobytes())
+
+    for gate in (False, True):
+        text = " ".join(c["text"] for c in transcribe(app, path, gateSpeech=gate))
+        assert "approve the budget" in text and "cold and windy" in text, gate
 
 
 def test_speakers_are_numbered_and_a_broken_speaker_model_costs_only_the_labels(home):

@@ -113,13 +113,18 @@ void keep_to_heard_speech(Transcript& segments, std::span<const HeardSpeech> hea
   // silence. Either way a cue is then off by less than half a second.
   constexpr Duration kLead = 400ms;
   constexpr Duration kTrail = 300ms;
+  // Whisper's times are off by most of a second where silence was cut out: it ends a segment
+  // in the next speech or starts one in the last. So a segment keeps to the stretches that it
+  // overlaps by a second, or by half its length if it is shorter.
+  constexpr Duration kOverlap = 1s;
   for (TranscriptSegment& segment : segments) {
-    const auto first = std::ranges::find_if(
-        heard, [&](const HeardSpeech& speech) { return segment.start < speech.end + kTrail; });
-    const auto last = std::ranges::find_if(
-        std::views::reverse(heard),
-        [&](const HeardSpeech& speech) { return speech.begin < segment.end + kLead; });
-    if (first == heard.end() || last == heard.rend()) continue;
+    const Duration enough = std::min(kOverlap, (segment.end - segment.start) / 2);
+    const auto reaches = [&](const HeardSpeech& speech) {
+      return std::min(segment.end, speech.end) - std::max(segment.start, speech.begin) >= enough;
+    };
+    const auto first = std::ranges::find_if(heard, reaches);
+    const auto last = std::ranges::find_if(std::views::reverse(heard), reaches);
+    if (first == heard.end()) continue;
     segment.start = std::clamp(saturating_sub(first->begin, kLead), segment.start, segment.end);
     segment.end = std::clamp(saturating_add(last->end, kTrail), segment.start, segment.end);
     for (WordTiming& word : segment.words) keep_within(word, segment.start, segment.end);

@@ -41,12 +41,29 @@ void forward_callbacks(const TranscribeOptions& options, whisper_full_params& pa
   }
 }
 
-/// Whisper may start a segment where its 30 s window starts, long before anyone speaks in it.
+/// Moves the segment to [from, to], its words in proportion.
+void move_into(TranscriptSegment& segment, Duration from, Duration to) {
+  const Duration length = segment.end - segment.start;
+  const double scale = length > Duration::zero() ? to_seconds(to - from) / to_seconds(length) : 0;
+  const auto moved = [&](Duration time) {
+    return from + duration_from_seconds(scale * to_seconds(time - segment.start));
+  };
+  for (WordTiming& word : segment.words) {
+    word.start = std::clamp(moved(word.start), from, to);
+    word.end = std::clamp(moved(word.end), word.start, to);
+  }
+  segment.start = from;
+  segment.end = to;
+}
+
+/// Whisper may start a segment where its 30 s window starts, long before anyone speaks in it,
+/// and after a long silence it may end one before the speech has begun.
 void keep_within(TranscriptSegment& segment, SampleRange audible) {
   constexpr Duration kMargin = 200ms;
   const Duration from = saturating_sub(samples_to_duration(audible.begin), kMargin);
   const Duration to = saturating_add(samples_to_duration(audible.end), kMargin);
-  if (segment.end < from || segment.start > to) return;
+  if (segment.start > to) return;
+  if (segment.end < from) return move_into(segment, from, to);
   segment.start = std::max(segment.start, from);
   segment.end = std::min(segment.end, to);
   for (WordTiming& word : segment.words) {
@@ -111,11 +128,11 @@ class WhisperCppEngine final : public OfflineEngine {
 
     Transcript segments;
     const int count = TRY(run(params, samples));
-    const float quiet_level = noise_floor(samples);
+    const SpeechLevels levels(samples);
     for (int i = 0; i < count; ++i) {
       TranscriptSegment segment{.text = without_annotations(to_valid_utf8(segment_bytes(i))),
                                 .source = SourceKind::File};
-      const std::optional<SampleRange> audible = audible_stretch(i, samples, quiet_level);
+      const std::optional<SampleRange> audible = audible_stretch(i, levels, samples.size());
       if (segment.text.empty() || !audible) continue;
       if (options.timestamps) {
         read_times(i, segment);
@@ -182,20 +199,36 @@ class WhisperCppEngine final : public OfflineEngine {
     segment.words = without_annotated_words(merge_tokens_into_words(tokens));
   }
 
-  /// Where segment `index` is louder than the quiet parts, looking at a second at least.
-  std::optional<SampleRange> audible_stretch(int index, SampleView samples,
-                                             float quiet_level) const {
+  /// Where the speech of segment `index` is: the part of its audio that is louder than the
+  /// quiet parts and overlaps its times the most. Whisper's times after a long silence may fall
+  /// short of the speech, so this looks on to where the next segment begins, or to the end of
+  /// the audio, and at a second at least; when no part overlaps, the first is the speech, if
+  /// it ends before the next segment begins.
+  std::optional<SampleRange> audible_stretch(int index, const SpeechLevels& levels,
+                                             std::size_t size) const {
+    whisper_context* whisper = whisper_.get();
     const auto sample_at = [&](std::int64_t centiseconds) {
       const auto at = std::max<std::int64_t>(centiseconds, 0) * (kSpeechRate / 100);
-      return std::min(static_cast<std::size_t>(at), samples.size());
+      return std::min(static_cast<std::size_t>(at), size);
     };
-    const std::size_t start = sample_at(whisper_full_get_segment_t0(whisper_.get(), index));
-    const std::size_t end = sample_at(whisper_full_get_segment_t1(whisper_.get(), index));
-    const std::size_t at_least = std::min(start + kSpeechRate, samples.size());
-    auto audible =
-        audible_part(samples.subspan(start, std::max(end, at_least) - start), quiet_level);
-    if (audible) audible = SampleRange{start + audible->begin, start + audible->end};
-    return audible;
+    const SampleRange own{sample_at(whisper_full_get_segment_t0(whisper, index)),
+                          sample_at(whisper_full_get_segment_t1(whisper, index))};
+    const bool last = index + 1 >= whisper_full_n_segments(whisper);
+    const std::size_t next =
+        last ? size : sample_at(whisper_full_get_segment_t0(whisper, index + 1));
+    const std::size_t end = std::max({own.end, next, std::min(own.begin + kSpeechRate, size)});
+    const std::vector<SampleRange> parts = levels.audible_parts({own.begin, end});
+    const auto overlap = [&](SampleRange part) {
+      return std::max(std::min(part.end, own.end), part.begin) - part.begin;
+    };
+    const auto best = std::ranges::max_element(parts, {}, overlap);
+    if (best == parts.end()) return std::nullopt;
+    if (overlap(*best) > 0) return *best;
+    // Speech that runs on into the next segment is that segment's, begun before its time: the
+    // text here was heard in the silence.
+    constexpr std::size_t kPauseBeforeNext = kSpeechRate / 10;
+    if (!last && parts.front().end + kPauseBeforeNext > next) return std::nullopt;
+    return parts.front();
   }
 
   void keep_detected_language() {

@@ -50,11 +50,20 @@ TEST(GateSpeech, KeepsSomeOfTheRecordingAroundEachStretchAndJoinsWhatThenTouches
   expected.insert(expected.end(), all.begin() + 147'200, all.begin() + 182'400);
   EXPECT_EQ(gated.samples, expected);
 
-  Transcript cues{{.words = {{" early", 1200ms, 2s}}, .start = 1200ms, .end = 4400ms},
-                  {.start = 10200ms, .end = 11400ms}};
+  // Whisper ends a segment in the next speech and starts one in the last: each stays on its own
+  // side of the silence.
+  Transcript cues{
+      {.words = {{" early", 1200ms, 2s}}, .start = 1200ms, .end = 4400ms},
+      {.start = 10200ms, .end = 11400ms},
+      {.words = {{" on", 3s, 4s}, {" next", 10500ms, 10700ms}}, .start = 2s, .end = 10700ms},
+      {.start = 3400ms, .end = 11s}};
   keep_to_heard_speech(cues, gated.heard);
-  EXPECT_EQ(cues, (Transcript{{.words = {{" early", 1600ms, 2s}}, .start = 1600ms, .end = 4300ms},
-                              {.start = 10200ms, .end = 11300ms}}));
+  EXPECT_EQ(cues,
+            (Transcript{
+                {.words = {{" early", 1600ms, 2s}}, .start = 1600ms, .end = 4300ms},
+                {.start = 10200ms, .end = 11300ms},
+                {.words = {{" on", 3s, 4s}, {" next", 4300ms, 4300ms}}, .start = 2s, .end = 4300ms},
+                {.start = 9600ms, .end = 11s}}));
 
   AccumulatingSegmenter deaf({.threshold = 1}, 300ms);
   EXPECT_THAT(gate_speech(deaf, recording, {}).spans, ::testing::IsEmpty());

@@ -3,16 +3,18 @@
 #include "dorsk/core/transcript.h"
 
 // Whisper describes what is not speech in brackets or parentheses ("[BLANK_AUDIO]", "(wind
-// blowing)") or with music signs. None of that belongs in a transcript.
+// blowing)") or with music signs. None of that belongs in a transcript. Speech has brackets too,
+// "Organization (WHO)", "f(x)", "(1) plan", and those stay.
 
 namespace dorsk {
 
-/// The text without its annotations and music signs, trimmed, with one space where one was cut
-/// out of the middle. An annotation left open runs to the end.
+/// The text without its notes of sounds and its music signs, trimmed, with one space where one
+/// was cut out of the middle. A note is a closed bracket of words alone, at least two letters,
+/// and in parentheses not an abbreviation in capitals; a text of nothing but brackets, music
+/// signs and punctuation is all notes. An opener left open removes nothing.
 std::string without_annotations(std::string_view text);
 
-/// The same for timed words: a word that opens an annotation, the words inside it and the word
-/// that closes it are dropped, and so is a word of music signs alone.
+/// The same for timed words, read as one text: a word left with nothing spoken is dropped.
 std::vector<WordTiming> without_annotated_words(std::vector<WordTiming> words);
 
 }  // namespace dorsk
