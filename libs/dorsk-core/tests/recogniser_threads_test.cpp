@@ -69,9 +69,9 @@ TEST(RecogniserThreads, LeavesTheCoresThatOthersUse) {
     return now;
   });
   // Busy elsewhere, then the count: alone every core; beside a few busy programs the rest;
-  // on a machine that is all busy, a few all the same.
+  // on a machine that is all busy, two all the same.
   for (const auto& [busy, expected] :
-       {std::pair{0.0, 15}, {4.0, 11}, {3.6, 11}, {15.0, 4}, {11.0, 4}, {0.2, 15}}) {
+       {std::pair{0.0, 15}, {4.0, 11}, {3.6, 11}, {15.0, 2}, {14.0, 2}, {11.0, 4}, {0.2, 15}}) {
     readings.push_back(after(now, 1, busy, 15 - busy));
     EXPECT_EQ(threads.now(), expected) << busy;
   }

@@ -12,11 +12,12 @@ namespace dorsk {
 /// How many threads a local recogniser runs its next piece of work on: a fixed number, or else
 /// the physical cores that other programs leave free, and
 /// never fewer than `kFewest` (or the cores, if there are fewer): a recogniser whose threads
-/// outnumber the free cores waits for the one that is not running, and one with too few gets
-/// too small a share of a machine that every core is busy on. Safe to call from any thread.
+/// outnumber the free cores waits, at every step, for the one that is not running. On a machine
+/// that other programs keep wholly busy, two threads do better than one or four. Safe to call from
+/// any thread.
 class RecogniserThreads {
  public:
-  static constexpr int kFewest = 4;
+  static constexpr int kFewest = 2;
   using ReadTicks = std::function<std::optional<ProcessorTicks>()>;
 
   /// `count` threads if it is positive; otherwise adapts to the load on this machine.
