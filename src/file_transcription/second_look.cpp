@@ -36,15 +36,18 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   if (!options.timestamps || !engine.carries_context()) return segments;
   const std::vector<Redecoding> found =
       find_redecodings(segments, samples_to_duration(samples.size()), hear);
-  Transcript mended;
-  std::size_t kept = 0;
+  std::vector<Transcript> again;
   for (const Redecoding& stretch : found) {
     if (options.cancelled && options.cancelled()) return segments;
-    Transcript again = TRY(decode_alone(engine, samples, stretch, options));
-    std::move(segments.begin() + kept, segments.begin() + stretch.first,
+    again.push_back(TRY(decode_alone(engine, samples, stretch, options)));
+  }
+  Transcript mended;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    std::move(segments.begin() + kept, segments.begin() + found[i].first,
               std::back_inserter(mended));
-    std::ranges::move(again, std::back_inserter(mended));
-    kept = stretch.last;
+    std::ranges::move(again[i], std::back_inserter(mended));
+    kept = found[i].last;
   }
   std::move(segments.begin() + kept, segments.end(), std::back_inserter(mended));
   return mended;
