@@ -32,19 +32,28 @@ std::vector<SegmentRun> repeated_texts(const Transcript& segments) {
   return runs;
 }
 
-/// Half a minute of segments, from each one on, whose text compresses too well.
+/// From each segment on, the shortest of one segment, two, or half a minute of them, whose text
+/// compresses too well: a loop may stay within a segment or two, and there a longer stretch of
+/// other text would hide it.
 std::vector<SegmentRun> compressible_windows(const Transcript& segments) {
   constexpr Duration kWindow = 30s;
   constexpr std::size_t kShortestText = 100;
   constexpr double kLooping = 2;
   std::vector<SegmentRun> runs;
   for (std::size_t first = 0; first < segments.size(); ++first) {
+    const Duration until = segments[first].start + kWindow;
+    const auto within = [&](std::size_t index) {
+      return index < segments.size() && segments[index].end <= until;
+    };
     std::string text;
-    std::size_t last = first;
-    for (; last < segments.size() && segments[last].end <= segments[first].start + kWindow; ++last)
-      text += segments[last].text;
-    if (text.size() >= kShortestText && compression_ratio(text) > kLooping)
-      runs.push_back({first, last});
+    for (std::size_t last = first; within(last);) {
+      text += segments[last++].text;
+      const bool measured = last - first <= 2 || !within(last);
+      if (measured && text.size() >= kShortestText && compression_ratio(text) > kLooping) {
+        runs.push_back({first, last});
+        break;
+      }
+    }
   }
   return runs;
 }
@@ -139,6 +148,25 @@ std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration le
     covered = std::max(covered, segments[next++].end);
   }
   return found;
+}
+
+void drop_neighbours_words(Transcript& again, const Transcript& segments,
+                           const Redecoding& stretch) {
+  // Whisper's segments may end a whole sentence early, or begin one late.
+  constexpr std::size_t kNeighbours = 2;
+  std::vector<NormalizedText> neighbours;
+  const std::size_t before = stretch.first - std::min(stretch.first, kNeighbours);
+  const std::size_t after = std::min(stretch.last + kNeighbours, segments.size());
+  for (std::size_t i = before; i < stretch.first; ++i)
+    neighbours.push_back(normalize_text(segments[i].text));
+  for (std::size_t i = stretch.last; i < after; ++i)
+    neighbours.push_back(normalize_text(segments[i].text));
+  std::erase_if(again, [&](const TranscriptSegment& segment) {
+    const NormalizedText text = normalize_text(segment.text);
+    return std::ranges::any_of(neighbours, [&](const NormalizedText& neighbour) {
+      return neighbour.find(text) != NormalizedText::npos;
+    });
+  });
 }
 
 }  // namespace dorsk::file_transcription

@@ -40,6 +40,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   for (const Redecoding& stretch : found) {
     if (options.cancelled && options.cancelled()) return segments;
     again.push_back(TRY(decode_alone(engine, samples, stretch, options)));
+    drop_neighbours_words(again.back(), segments, stretch);
   }
   Transcript mended;
   std::size_t kept = 0;

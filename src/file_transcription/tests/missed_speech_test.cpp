@@ -57,6 +57,8 @@ TEST(LoopingRuns, FindOneTextThreeTimesInARowOrHalfAMinuteThatCompressesTooWell)
       {spoken({kSpeech, kLine, again, kLine, kLine, kOther, kLine, kLine, kLine}),
        {{1, 5}, {6, 9}}},
       {spoken({kSpeech, other, kLine, other, kLine, other, kLine, kOther}), {{1, 7}}},
+      // Within a segment or two, however much other text is around.
+      {spoken({kSpeech, times(" and then they went home,", 5), kOther}), {{1, 2}}},
       {spoken({"", "", "", ""}), {}},
   };
   for (const auto& [segments, runs] : cases) EXPECT_EQ(looping_runs(segments), runs);
@@ -104,6 +106,22 @@ TEST(FindRedecodings, ALoopIsDecodedAgainAsFarAsTheSegmentsAroundIt) {
   const Transcript looping = spoken({kLine, kLine, kLine});
   EXPECT_THAT(find_redecodings(looping, 20s, hearing.callback()),
               ElementsAre(Redecoding{0s, 20s, 0, 3}));
+}
+
+TEST(DropNeighboursWords, LeavesOutWhatASegmentBesideTheStretchSaidAlready) {
+  const Transcript segments = spoken({" Has got a little too much of steel.", " Anon.", kLine,
+                                      kOther, " Then they left.", kSpeech});
+  const Transcript heard = spoken(
+      {" a little too much of steel", " What has happened to me?", " then they left", " Anon."});
+  Transcript again = heard;
+  drop_neighbours_words(again, segments, {9s, 10s, 2, 2});
+  // The third segment after the stretch is no neighbour.
+  EXPECT_EQ(again, (Transcript{heard[1], heard[2]}));
+
+  // Nor what a loop gave of the loop itself.
+  again = heard;
+  drop_neighbours_words(again, segments, {4s, 15s, 0, 2});
+  EXPECT_EQ(again, (Transcript{heard[0], heard[1], heard[2], heard[3]}));
 }
 
 }  // namespace
