@@ -1,3 +1,4 @@
+import array
 import json
 import subprocess
 import wave
@@ -164,6 +165,25 @@ def test_a_hum_louder_than_the_speech_hides_none(home):
     for gate in (False, True):
         text = " ".join(c["text"] for c in transcribe(app, path, gateSpeech=gate))
         assert "approve the budget" in text and "cold and windy" in text, gate
+
+
+def test_a_quieter_talker_after_a_louder_one_keeps_her_sentence(home):
+    """Whisper's last timestamp of a window may jump over quieter speech that follows."""
+    home.install_whisper("tiny")
+    app = home.start()
+    app.call("set_language", language="en")
+    quieter = array.array("h", read_pcm(recording("budget")))
+    quieter = array.array("h", (sample // 10 for sample in quieter))  # 20 dB down.
+    louder = read_pcm(recording("jfk"))
+    mix = write_wav(home.root / "mix.wav", louder + bytes(RATE) + quieter.tobytes())
+
+    for gate in (False, True):
+        cues = transcribe(app, mix, gateSpeech=gate)
+        assert [c["text"] for c in cues][-1] == SENTENCES["budget"][1], gate
+        assert cues[-2]["endMs"] <= cues[-1]["startMs"] < cues[-1]["endMs"]
+        assert cues[-1]["endMs"] / 1000 == pytest.approx(
+            seconds("jfk") + 0.5 + seconds("budget"), abs=0.5
+        )
 
 
 def test_speakers_are_numbered_and_a_broken_speaker_model_costs_only_the_labels(home):

@@ -5,6 +5,8 @@
 #include "dorsk/audio/media.h"
 #include "dorsk/base/log.h"
 #include "dorsk/sherpa/stages.h"
+#include "file_transcription/levelled_hearing.h"
+#include "file_transcription/second_look.h"
 #include "file_transcription/silence_gate.h"
 #include "file_transcription/speaker_labels.h"
 #include "file_transcription/windows.h"
@@ -62,26 +64,35 @@ class Worker {
   }
 
   CoreResult<Transcript> recognise_speech() {
-    if (!job_.gate_speech) return recognise(recording_);
-    const GatedSpeech gated =
-        gate_speech(*models::build_voice_activity_detector(SourceKind::File), recording_, cancel_);
+    if (!job_.gate_speech) {
+      return recognise(recording_, [this](Duration from, Duration to) {
+        return detect_speech(*detector(), recording_, from, to);
+      });
+    }
+    const GatedSpeech gated = gate_speech(*detector(), recording_, cancel_);
     // What the detector heard as no speech would come back as invented text.
     if (gated.spans.empty()) return Transcript();
     if (!job_.speaker_model_dir) recording_ = Samples();  // Leaves the memory to the engine.
-    Transcript segments = TRY(recognise(gated.samples));
+    const std::vector<HeardSpeech> heard = heard_in_gated_speech(gated);
+    Transcript segments = TRY(recognise(gated.samples, [&](Duration, Duration) { return heard; }));
     restore_recording_times(segments, gated.spans);
     keep_to_heard_speech(segments, gated.heard);
     return segments;
   }
 
-  CoreResult<Transcript> recognise(SampleView samples) {
+  static std::unique_ptr<Segmenter> detector() {
+    return levelled(models::build_voice_activity_detector(SourceKind::File));
+  }
+
+  CoreResult<Transcript> recognise(SampleView samples, const HearSpeech& hear) {
     if (cancelled()) return Transcript();
     enter_stage("transcribing");
     const auto engine = TRY(job_.build_engine());
     TranscribeOptions options = job_.options;
     options.cancelled = [this] { return cancelled(); };
     options.progress = [this](std::uint32_t percent) { emit_file_progress(percent); };
-    return transcribe_recording(*engine, samples, options);
+    Transcript segments = TRY(transcribe_recording(*engine, samples, options));
+    return look_again(*engine, samples, options, std::move(segments), hear);
   }
 
   void emit_file_progress(std::uint32_t percent) {

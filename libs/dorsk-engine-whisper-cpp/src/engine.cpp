@@ -82,6 +82,7 @@ class WhisperCppEngine final : public OfflineEngine {
 
   std::string name() const override { return "whisper.cpp-metal"; }
   bool wants_whole_file() const override { return true; }
+  bool carries_context() const override { return true; }
   void set_context(std::string_view context) override { context_ = context; }
 
   void set_decoding(std::string_view prompt, bool accurate) override {
@@ -118,7 +119,7 @@ class WhisperCppEngine final : public OfflineEngine {
                                          const TranscribeOptions& options) override {
     whisper_full_params params =
         decoding_params(options.accurate, options.prompt, config_.language);
-    params.no_context = false;
+    params.no_context = !options.carry_context;
     params.no_timestamps = !options.timestamps;
     params.token_timestamps = options.timestamps;
     // Suppressing Whisper's notes on noise ("(wind blowing)") makes it repeat a sentence instead.

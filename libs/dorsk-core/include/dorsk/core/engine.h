@@ -19,6 +19,9 @@ struct TranscribeOptions {
   std::string prompt;
   bool timestamps = false;
   bool accurate = false;
+  /// Whether an engine that `carries_context` may guide each window with the text before it,
+  /// in this call or an earlier one. Off, a stretch is decoded on its own.
+  bool carry_context = true;
 };
 
 struct TranscribeRequest {
@@ -62,6 +65,9 @@ class OfflineEngine {
   }
 
   virtual bool wants_whole_file() const { return false; }
+  /// Whether a file's text guides the decoding of what follows it, so that one mistake can
+  /// spread, and `TranscribeOptions::carry_context` can stop it.
+  virtual bool carries_context() const { return false; }
   /// The user's settings for live windows.
   virtual void set_decoding(std::string_view /*prompt*/, bool /*accurate*/) {}
   /// What the live session has heard so far, to guide the next window.

@@ -1,0 +1,172 @@
+#include "file_transcription/missed_speech.h"
+
+#include <algorithm>
+
+#include "dorsk/core/dedup.h"
+
+namespace dorsk::file_transcription {
+namespace {
+
+/// Whisper's times are a little off, and the detector hears a word's fading end as speech, so
+/// what it hears next to a segment may belong to that segment.
+constexpr Duration kFringe = 500ms;
+/// Long enough to be speech that no segment has, beyond the fringes.
+constexpr Duration kShortestMissed = 600ms;
+/// Around what the detector heard, as the speech gate keeps: it starts late.
+constexpr Duration kBeforeMissed = 800ms;
+constexpr Duration kAfterMissed = 400ms;
+
+bool same_text(const TranscriptSegment& a, const TranscriptSegment& b) {
+  const NormalizedText first = normalize_text(a.text);
+  return !first.empty() && first == normalize_text(b.text);
+}
+
+/// Runs of at least three segments with one text.
+std::vector<SegmentRun> repeated_texts(const Transcript& segments) {
+  constexpr std::size_t kRepeats = 3;
+  std::vector<SegmentRun> runs;
+  for (std::size_t first = 0, last = 1; first < segments.size(); first = last++) {
+    while (last < segments.size() && same_text(segments[first], segments[last])) ++last;
+    if (last - first >= kRepeats) runs.push_back({first, last});
+  }
+  return runs;
+}
+
+/// From each segment on, the shortest of one segment, two, or half a minute of them, whose text
+/// compresses too well: a loop may stay within a segment or two, and there a longer stretch of
+/// other text would hide it.
+std::vector<SegmentRun> compressible_windows(const Transcript& segments) {
+  constexpr Duration kWindow = 30s;
+  constexpr std::size_t kShortestText = 100;
+  constexpr double kLooping = 2;
+  std::vector<SegmentRun> runs;
+  for (std::size_t first = 0; first < segments.size(); ++first) {
+    const Duration until = segments[first].start + kWindow;
+    const auto within = [&](std::size_t index) {
+      return index < segments.size() && segments[index].end <= until;
+    };
+    std::string text;
+    for (std::size_t last = first; within(last);) {
+      text += segments[last++].text;
+      const bool measured = last - first <= 2 || !within(last);
+      if (measured && text.size() >= kShortestText && compression_ratio(text) > kLooping) {
+        runs.push_back({first, last});
+        break;
+      }
+    }
+  }
+  return runs;
+}
+
+/// In order of their first segment; runs that overlap or touch become one.
+std::vector<SegmentRun> joined(std::vector<SegmentRun> runs) {
+  std::ranges::sort(runs, {}, &SegmentRun::first);
+  std::vector<SegmentRun> joined;
+  for (const SegmentRun& run : runs) {
+    if (!joined.empty() && run.first <= joined.back().last) {
+      joined.back().last = std::max(joined.back().last, run.last);
+    } else {
+      joined.push_back(run);
+    }
+  }
+  return joined;
+}
+
+/// From the first to the last stretch of `heard` that reaches beyond the fringes between `from`
+/// and `to`, if enough of it does.
+std::optional<HeardSpeech> missed_between(Duration from, Duration to,
+                                          std::span<const HeardSpeech> heard) {
+  std::optional<HeardSpeech> missed;
+  Duration beyond_fringes{};
+  for (const HeardSpeech& stretch : heard) {
+    const Duration speech =
+        std::min(stretch.end, to - kFringe) - std::max(stretch.begin, from + kFringe);
+    if (speech <= Duration{}) continue;
+    beyond_fringes += speech;
+    const Duration begin = std::max(stretch.begin, from);
+    if (!missed) missed = HeardSpeech{begin, begin};
+    missed->end = std::max(missed->end, std::min(stretch.end, to));
+  }
+  if (beyond_fringes < kShortestMissed) return std::nullopt;
+  return missed;
+}
+
+}  // namespace
+
+double compression_ratio(std::string_view text) {
+  constexpr std::size_t kShortestCopy = 4;
+  constexpr std::size_t kLongestCopy = 258;
+  constexpr std::size_t kCopyCost = 3;
+  std::size_t coded = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t most = std::min(kLongestCopy, text.size() - at);
+    std::size_t longest = 0;
+    for (std::size_t from = 0; from < at && longest < most; ++from) {
+      std::size_t length = 0;
+      while (length < most && text[from + length] == text[at + length]) ++length;
+      longest = std::max(longest, length);
+    }
+    const bool copy = longest >= kShortestCopy;
+    coded += copy ? kCopyCost : 1;
+    at += copy ? longest : 1;
+  }
+  return coded == 0 ? 1 : static_cast<double>(text.size()) / static_cast<double>(coded);
+}
+
+std::vector<SegmentRun> looping_runs(const Transcript& segments) {
+  std::vector<SegmentRun> runs = repeated_texts(segments);
+  std::ranges::copy(compressible_windows(segments), std::back_inserter(runs));
+  return joined(std::move(runs));
+}
+
+std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration length,
+                                         const HearSpeech& hear) {
+  const std::vector<SegmentRun> loops = looping_runs(segments);
+  const auto start_of = [&](std::size_t index) {
+    return index < segments.size() ? segments[index].start : length;
+  };
+  std::vector<Redecoding> found;
+  auto loop = loops.begin();
+  Duration covered{};  // Up to where the segments before `next` reach.
+  for (std::size_t next = 0; next <= segments.size();) {
+    if (loop != loops.end() && loop->first == next) {
+      // The speech under a loop is lost as far as the segments around it.
+      const Duration after = std::max(start_of(loop->last), covered);
+      found.push_back({covered, after, loop->first, loop->last});
+      covered = after;
+      next = loop++->last;
+      continue;
+    }
+    const Duration until = start_of(next);
+    if (until >= covered + 2 * kFringe + kShortestMissed) {
+      if (const auto missed = missed_between(covered, until, hear(covered, until))) {
+        found.push_back({std::max(covered, saturating_sub(missed->begin, kBeforeMissed)),
+                         std::min(until, saturating_add(missed->end, kAfterMissed)), next, next});
+      }
+    }
+    if (next == segments.size()) break;
+    covered = std::max(covered, segments[next++].end);
+  }
+  return found;
+}
+
+void drop_neighbours_words(Transcript& again, const Transcript& segments,
+                           const Redecoding& stretch) {
+  // Whisper's segments may end a whole sentence early, or begin one late.
+  constexpr std::size_t kNeighbours = 2;
+  std::vector<NormalizedText> neighbours;
+  const std::size_t before = stretch.first - std::min(stretch.first, kNeighbours);
+  const std::size_t after = std::min(stretch.last + kNeighbours, segments.size());
+  for (std::size_t i = before; i < stretch.first; ++i)
+    neighbours.push_back(normalize_text(segments[i].text));
+  for (std::size_t i = stretch.last; i < after; ++i)
+    neighbours.push_back(normalize_text(segments[i].text));
+  std::erase_if(again, [&](const TranscriptSegment& segment) {
+    const NormalizedText text = normalize_text(segment.text);
+    return std::ranges::any_of(neighbours, [&](const NormalizedText& neighbour) {
+      return neighbour.find(text) != NormalizedText::npos;
+    });
+  });
+}
+
+}  // namespace dorsk::file_transcription

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+
+#include "dorsk/core/transcript.h"
+#include "file_transcription/silence_gate.h"
+
+// Whisper decodes a long recording window by window, each prompted with the text before it. Two
+// faults follow, and both show in what it gives. Its last timestamp in a window may jump over
+// quieter speech, which then has no segment. And a sentence may come back as the prompt of the
+// next window, and the next, so that it repeats segment after segment over other speech.
+
+namespace dorsk::file_transcription {
+
+/// A stretch of the recording to decode again, and the segments `first` to `last` (one past it)
+/// that its new segments replace; none, `first == last`, where speech had no segment.
+struct Redecoding {
+  Duration begin{};
+  Duration end{};
+  std::size_t first = 0;
+  std::size_t last = 0;
+
+  bool operator==(const Redecoding&) const = default;
+};
+
+/// Segments [first, last) in which the decoding went round in a loop.
+struct SegmentRun {
+  std::size_t first = 0;
+  std::size_t last = 0;
+
+  bool operator==(const SegmentRun&) const = default;
+};
+
+/// How many times shorter the text gets when every repeat of at least four bytes is coded in
+/// three, as a pointer back to where it was before. Speech gives little more than 1; text that
+/// goes round in a loop gives 2 and more.
+double compression_ratio(std::string_view text);
+
+/// The runs, in order and apart from one another, where one text comes back at least three times
+/// in a row, or where the text of half a minute compresses too well.
+std::vector<SegmentRun> looping_runs(const Transcript& segments);
+
+/// Where the voice detector hears speech between two times of the recording.
+using HearSpeech = std::function<std::vector<HeardSpeech>(Duration from, Duration to)>;
+
+/// What to decode again, in time order and apart from one another: each loop, with the stretch
+/// between the segments around it, and speech that `hear` finds where no segment is. A recording
+/// `length` long; segments in time order.
+std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration length,
+                                         const HearSpeech& hear);
+
+/// Leaves out of what a stretch gave when decoded again the segments whose words are all in one
+/// of the two segments on either side of it: those were heard there already, but their times
+/// ended early or began late. `stretch` is one that `find_redecodings` gave for `segments`.
+void drop_neighbours_words(Transcript& again, const Transcript& segments,
+                           const Redecoding& stretch);
+
+}  // namespace dorsk::file_transcription

@@ -1,0 +1,89 @@
+#include "file_transcription/second_look.h"
+
+#include <algorithm>
+
+#include "file_transcription/windows.h"
+
+namespace dorsk::file_transcription {
+namespace {
+
+/// Each window of the stretch by itself, so that no text of one can lead the next astray.
+CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
+                                    const Redecoding& stretch, const TranscribeOptions& options) {
+  const std::size_t begin = std::min(duration_to_samples(stretch.begin), samples.size());
+  const std::size_t end =
+      std::clamp<std::size_t>(duration_to_samples(stretch.end), begin, samples.size());
+  TranscribeOptions alone = options;
+  alone.prompt.clear();
+  alone.carry_context = false;
+  alone.progress = nullptr;
+  Transcript segments;
+  for (const SampleView window : split_file_windows(samples.subspan(begin, end - begin))) {
+    Transcript heard = TRY(engine.transcribe_long(window, kSpeechRate, alone));
+    for (TranscriptSegment& segment : heard) {
+      shift_segment(segment, samples_to_duration(window.data() - samples.data()));
+      segments.push_back(std::move(segment));
+    }
+  }
+  return segments;
+}
+
+}  // namespace
+
+CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
+                                  const TranscribeOptions& options, Transcript segments,
+                                  const HearSpeech& hear) {
+  if (!options.timestamps || !engine.carries_context()) return segments;
+  const std::vector<Redecoding> found =
+      find_redecodings(segments, samples_to_duration(samples.size()), hear);
+  std::vector<Transcript> again;
+  for (const Redecoding& stretch : found) {
+    if (options.cancelled && options.cancelled()) return segments;
+    again.push_back(TRY(decode_alone(engine, samples, stretch, options)));
+    drop_neighbours_words(again.back(), segments, stretch);
+  }
+  Transcript mended;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    std::move(segments.begin() + kept, segments.begin() + found[i].first,
+              std::back_inserter(mended));
+    std::ranges::move(again[i], std::back_inserter(mended));
+    kept = found[i].last;
+  }
+  std::move(segments.begin() + kept, segments.end(), std::back_inserter(mended));
+  return mended;
+}
+
+std::vector<HeardSpeech> detect_speech(Segmenter& segmenter, SampleView recording, Duration from,
+                                       Duration to) {
+  constexpr std::size_t kBlock = kSpeechRate / 10;
+  const std::size_t begin = std::min(duration_to_samples(from), recording.size());
+  const std::size_t end = std::clamp<std::size_t>(duration_to_samples(to), begin, recording.size());
+  std::vector<HeardSpeech> heard;
+  const auto keep = [&](const std::vector<SpeechChunk>& chunks) {
+    for (const SpeechChunk& chunk : chunks) {
+      const Duration start = from + chunk.start;
+      heard.push_back({start, start + samples_to_duration(chunk.samples.size())});
+    }
+  };
+  for (std::size_t at = begin; at < end; at += kBlock) {
+    const SampleView block = recording.subspan(at, std::min(kBlock, end - at));
+    keep(segmenter.accept(block, samples_to_duration(at - begin), samples_to_duration(kBlock)));
+  }
+  keep(segmenter.flush());
+  return heard;
+}
+
+std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated) {
+  std::vector<HeardSpeech> heard;
+  for (std::size_t i = 0; i < gated.spans.size() && i < gated.heard.size(); ++i) {
+    const pipeline::GatedSpan& span = gated.spans[i];
+    const auto moved = [&](Duration time) {
+      return span.gated_start + std::clamp(time - span.recording_start, Duration{}, span.length);
+    };
+    heard.push_back({moved(gated.heard[i].begin), moved(gated.heard[i].end)});
+  }
+  return heard;
+}
+
+}  // namespace dorsk::file_transcription

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dorsk/core/engine.h"
+#include "dorsk/core/stages.h"
+#include "file_transcription/missed_speech.h"
+
+namespace dorsk::file_transcription {
+
+/// Looks again at what an engine that carries its context from window to window gave for a
+/// recording: each stretch that `find_redecodings` finds is decoded again on its own, without
+/// prompt or carried context, and its segments take the place of those there were. The engine
+/// filters them as it filtered the first ones. Gives `segments` as they were without timestamps,
+/// since then nothing can be placed, and for other engines.
+CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
+                                  const TranscribeOptions& options, Transcript segments,
+                                  const HearSpeech& hear);
+
+/// What `segmenter`, fresh, hears as speech between two times of `recording`.
+std::vector<HeardSpeech> detect_speech(Segmenter& segmenter, SampleView recording, Duration from,
+                                       Duration to);
+
+/// What the gate's detector heard, on the timeline of the gated speech.
+std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated);
+
+}  // namespace dorsk::file_transcription
