@@ -91,6 +91,16 @@ std::optional<HeardSpeech> missed_between(Duration from, Duration to,
   return missed;
 }
 
+/// Whether `neighbour` has the words of `text`, which Whisper may have heard a little otherwise
+/// the second time: "in that neighbourhood" for "in the neighbourhood". A short text must be there
+/// as it stands, for a few letters are nearly found in any sentence.
+bool heard_in(std::u32string_view text, std::u32string_view neighbour) {
+  constexpr std::size_t kShortestNear = 15;
+  constexpr float kNear = 0.7F;
+  if (text.size() < kShortestNear) return neighbour.find(text) != std::u32string_view::npos;
+  return text_containment(text, neighbour) >= kNear;
+}
+
 }  // namespace
 
 double compression_ratio(std::string_view text) {
@@ -163,9 +173,8 @@ void drop_neighbours_words(Transcript& again, const Transcript& segments,
     neighbours.push_back(normalize_text(segments[i].text));
   std::erase_if(again, [&](const TranscriptSegment& segment) {
     const NormalizedText text = normalize_text(segment.text);
-    return std::ranges::any_of(neighbours, [&](const NormalizedText& neighbour) {
-      return neighbour.find(text) != NormalizedText::npos;
-    });
+    return std::ranges::any_of(
+        neighbours, [&](const NormalizedText& neighbour) { return heard_in(text, neighbour); });
   });
 }
 

@@ -19,6 +19,19 @@ TEST(Dedup, SimilarityIsTheEditDistanceOverTheGreaterLength) {
   }
 }
 
+TEST(Dedup, ContainmentIsTheEditsToTheNearestStretchOverThePartsLength) {
+  const std::tuple<NormalizedText, NormalizedText, float> cases[] = {
+      {U"", U"anything", 1},
+      {U"word", U"", 0},
+      {U"contents", U"withoutspillingitscontents", 1},
+      {U"inthatneighborhood", U"itmustbeintheneighborhood", 1 - 2.0F / 18},
+      {U"abcd", U"xxabxdxx", 0.75F},
+      {U"whole", U"who", 0.6F}};
+  for (const auto& [part, whole, containment] : cases) {
+    EXPECT_FLOAT_EQ(text_containment(part, whole), containment);
+  }
+}
+
 TEST(Dedup, FindsAnyEarlierTextThatReachesTheThreshold) {
   const std::vector<NormalizedText> earlier{U"other", U"word"};
   EXPECT_TRUE(find_near_duplicate(earlier, U"work", 0.75F));

@@ -111,17 +111,19 @@ TEST(FindRedecodings, ALoopIsDecodedAgainAsFarAsTheSegmentsAroundIt) {
 TEST(DropNeighboursWords, LeavesOutWhatASegmentBesideTheStretchSaidAlready) {
   const Transcript segments = spoken({" Has got a little too much of steel.", " Anon.", kLine,
                                       kOther, " Then they left.", kSpeech});
-  const Transcript heard = spoken(
-      {" a little too much of steel", " What has happened to me?", " then they left", " Anon."});
+  const Transcript heard =
+      spoken({" a little too much of steel", " What has happened to me?", " then they left",
+              " Anon.", " Has got a littler tomb of steel.", " Why, Anon."});
   Transcript again = heard;
   drop_neighbours_words(again, segments, {9s, 10s, 2, 2});
-  // The third segment after the stretch is no neighbour.
-  EXPECT_EQ(again, (Transcript{heard[1], heard[2]}));
+  // Heard a little otherwise is heard, but a short text must be there as it stands; and the third
+  // segment after the stretch is no neighbour.
+  EXPECT_EQ(again, (Transcript{heard[1], heard[2], heard[5]}));
 
   // Nor what a loop gave of the loop itself.
   again = heard;
   drop_neighbours_words(again, segments, {4s, 15s, 0, 2});
-  EXPECT_EQ(again, (Transcript{heard[0], heard[1], heard[2], heard[3]}));
+  EXPECT_EQ(again, heard);
 }
 
 }  // namespace
