@@ -126,5 +126,38 @@ TEST(DropNeighboursWords, LeavesOutWhatASegmentBesideTheStretchSaidAlready) {
   EXPECT_EQ(again, heard);
 }
 
+TEST(DropNeighboursWords, TrimsTheWordsThatASegmentBesideTheStretchEndedOrBeganWith) {
+  const Transcript segments{
+      {.text = " We need to approve the budget before the end of the month.", .end = 2s},
+      {.text = " Ask what you can do for your country.", .start = 9s, .end = 11s}};
+  const auto timed = [](std::initializer_list<std::string_view> words, Duration start) {
+    TranscriptSegment segment{.start = start};
+    for (const std::string_view word : words) {
+      segment.text += word;
+      segment.words.push_back({std::string(word), start, start + 500ms});
+      start += 500ms;
+    }
+    segment.end = start;
+    return segment;
+  };
+  Transcript again{timed({" end", " of", " the", " month.", " And", " so"}, 1500ms),
+                   timed({" My", " fellow", " Americans,", " ask", " what", " you"}, 6s)};
+  drop_neighbours_words(again, segments, {1500ms, 9s, 1, 1});
+  const Transcript trimmed{timed({" And", " so"}, 3500ms),
+                           timed({" My", " fellow", " Americans,"}, 6s)};
+  ASSERT_EQ(again.size(), 2);
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].text, trimmed[i].text);
+    EXPECT_EQ(again[i].words, trimmed[i].words);
+    EXPECT_EQ(std::pair(again[i].start, again[i].end), std::pair(trimmed[i].start, trimmed[i].end));
+  }
+
+  // A word of few letters may well be said again.
+  again = {timed({" month.", " Yes."}, 1500ms), timed({" So", " ask"}, 6s)};
+  const Transcript kept = again;
+  drop_neighbours_words(again, segments, {1500ms, 9s, 1, 1});
+  EXPECT_EQ(again, kept);
+}
+
 }  // namespace
 }  // namespace dorsk::file_transcription

@@ -65,14 +65,14 @@ TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
   EXPECT_THAT(text, HasSubstr("what you can do for your country"));
 }
 
-TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeard) {
+TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeardAndWhatASegmentHasStaysOnce) {
   const Duration end = samples_to_duration(recording_.size());
-  // Whisper jumped over the second sentence.
+  // Whisper ended the first sentence early, and then jumped over the second one.
   const Transcript first{{.text = " We need to approve the budget before the end of the month.",
                           .start = 0s,
-                          .end = 2800ms}};
+                          .end = 2s}};
   // What the detector does not hear is not decoded again.
-  EXPECT_EQ(look_again(first, {{0s, 2800ms}}), first);
+  EXPECT_EQ(look_again(first, {{0s, 2s}}), first);
 
   const std::string text = text_of(look_again(first, {{0s, 2800ms}, {second_starts_, end}}));
   EXPECT_EQ(count_of(text, "month"), 1) << text;
