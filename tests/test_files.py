@@ -84,6 +84,17 @@ def test_the_gate_keeps_the_files_times_without_timestamps(home):
     assert cue["startMs"] == pytest.approx(20000, abs=500)
 
 
+def test_the_prompt_guides_the_file_road_with_the_gate_and_without(home):
+    """With the gate, no text is carried from one window to the next, but the prompt is."""
+    home.install_whisper()
+    app = home.start()
+    app.call("set_language", language="en")
+    for gate in (False, True):
+        prompt = "We need to approuve the bujet."
+        [cue] = transcribe(app, recording("budget"), gateSpeech=gate, prompt=prompt)
+        assert "bujet" in cue["text"], gate
+
+
 def generated(home, name, source, seconds):
     path = home.root / f"{name}.wav"
     lavfi = ["-f", "lavfi", "-i", f"{source}:r={RATE}", "-t", str(seconds), "-ac", "1"]

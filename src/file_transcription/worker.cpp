@@ -89,6 +89,10 @@ class Worker {
     enter_stage("transcribing");
     const auto engine = TRY(job_.build_engine());
     TranscribeOptions options = job_.options;
+    // The gate leaves short pauses, so the text of one sentence prompts the decoding of the next
+    // right after it: a sentence said twice in a row is then written once, and Whisper's times
+    // slide by a sentence for minutes. Without the gate the text before guides it well.
+    options.carry_context = !job_.gate_speech;
     options.cancelled = [this] { return cancelled(); };
     options.progress = [this](std::uint32_t percent) { emit_file_progress(percent); };
     Transcript segments = TRY(transcribe_recording(*engine, samples, options));

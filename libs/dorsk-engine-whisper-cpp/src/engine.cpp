@@ -119,7 +119,11 @@ class WhisperCppEngine final : public OfflineEngine {
                                          const TranscribeOptions& options) override {
     whisper_full_params params =
         decoding_params(options.accurate, options.prompt, config_.language);
+    // `no_context` only forgets the text of earlier calls: within one, each 30 s window is still
+    // prompted with the text before it, unless no text at all may guide it. That leaves out the
+    // user's prompt too, so with one the text is carried.
     params.no_context = !options.carry_context;
+    if (!options.carry_context && options.prompt.empty()) params.n_max_text_ctx = 0;
     params.no_timestamps = !options.timestamps;
     params.token_timestamps = options.timestamps;
     // Suppressing Whisper's notes on noise ("(wind blowing)") makes it repeat a sentence instead.

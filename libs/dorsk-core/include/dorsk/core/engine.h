@@ -20,7 +20,8 @@ struct TranscribeOptions {
   bool timestamps = false;
   bool accurate = false;
   /// Whether an engine that `carries_context` may guide each window with the text before it,
-  /// in this call or an earlier one. Off, a stretch is decoded on its own.
+  /// in this call or an earlier one. Off, a stretch is decoded on its own; whisper.cpp, given a
+  /// `prompt`, still carries the text within one call.
   bool carry_context = true;
 };
 
