@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "file_transcription/neighbours_words.h"
 #include "file_transcription/windows.h"
 
 namespace dorsk::file_transcription {

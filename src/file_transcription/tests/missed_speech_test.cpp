@@ -1,21 +1,14 @@
 #include "file_transcription/missed_speech.h"
+
 #include "dorsk/testing/testing.h"
+#include "file_transcription/tests/spoken_segments.h"
 
 namespace dorsk::file_transcription {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-constexpr std::string_view kSpeech =
-    " Margaret said, as he returned from showing his guest downstairs, that she could not help"
-    " watching his face with some anxiety when the master made his confession of having been a"
-    " shop boy. I really liked that account of himself better than anything else he said.";
-constexpr std::string_view kOther =
-    " The budget was approved in March, after a long meeting in which every department argued"
-    " for its own share, and the director finally promised a review of the travel costs before"
-    " the summer holidays began.";
-constexpr std::string_view kLine = " You don't mean that you thought me so silly?";
+using namespace sample_texts;
 
 std::string times(std::string_view text, int count) {
   std::string repeated;
@@ -29,17 +22,6 @@ TEST(CompressionRatio, IsNearOneForSpeechAndHighForALoop) {
   EXPECT_LT(compression_ratio(std::string(kSpeech) + std::string(kLine)), 1.3);
   EXPECT_GT(compression_ratio(times(kLine, 3)), 2.5);
   EXPECT_GT(compression_ratio(times(" No, no, no.", 20)), 10);
-}
-
-/// Segments of the given texts, each four seconds long with a second between.
-Transcript spoken(std::initializer_list<std::string_view> texts) {
-  Transcript segments;
-  Duration start{};
-  for (const std::string_view text : texts) {
-    segments.push_back({.text = std::string(text), .start = start, .end = start + 4s});
-    start += 5s;
-  }
-  return segments;
 }
 
 TEST(LoopingRuns, FindOneTextThreeTimesInARowOrHalfAMinuteThatCompressesTooWell) {
@@ -106,57 +88,6 @@ TEST(FindRedecodings, ALoopIsDecodedAgainAsFarAsTheSegmentsAroundIt) {
   const Transcript looping = spoken({kLine, kLine, kLine});
   EXPECT_THAT(find_redecodings(looping, 20s, hearing.callback()),
               ElementsAre(Redecoding{0s, 20s, 0, 3}));
-}
-
-TEST(DropNeighboursWords, LeavesOutWhatASegmentBesideTheStretchSaidAlready) {
-  const Transcript segments = spoken({" Has got a little too much of steel.", " Anon.", kLine,
-                                      kOther, " Then they left.", kSpeech});
-  const Transcript heard =
-      spoken({" a little too much of steel", " What has happened to me?", " then they left",
-              " Anon.", " Has got a littler tomb of steel.", " Why, Anon."});
-  Transcript again = heard;
-  drop_neighbours_words(again, segments, {9s, 10s, 2, 2});
-  // Heard a little otherwise is heard, but a short text must be there as it stands; and the third
-  // segment after the stretch is no neighbour.
-  EXPECT_EQ(again, (Transcript{heard[1], heard[2], heard[5]}));
-
-  // Nor what a loop gave of the loop itself.
-  again = heard;
-  drop_neighbours_words(again, segments, {4s, 15s, 0, 2});
-  EXPECT_EQ(again, heard);
-}
-
-TEST(DropNeighboursWords, TrimsTheWordsThatASegmentBesideTheStretchEndedOrBeganWith) {
-  const Transcript segments{
-      {.text = " We need to approve the budget before the end of the month.", .end = 2s},
-      {.text = " Ask what you can do for your country.", .start = 9s, .end = 11s}};
-  const auto timed = [](std::initializer_list<std::string_view> words, Duration start) {
-    TranscriptSegment segment{.start = start};
-    for (const std::string_view word : words) {
-      segment.text += word;
-      segment.words.push_back({std::string(word), start, start + 500ms});
-      start += 500ms;
-    }
-    segment.end = start;
-    return segment;
-  };
-  Transcript again{timed({" end", " of", " the", " month.", " And", " so"}, 1500ms),
-                   timed({" My", " fellow", " Americans,", " ask", " what", " you"}, 6s)};
-  drop_neighbours_words(again, segments, {1500ms, 9s, 1, 1});
-  const Transcript trimmed{timed({" And", " so"}, 3500ms),
-                           timed({" My", " fellow", " Americans,"}, 6s)};
-  ASSERT_EQ(again.size(), 2);
-  for (std::size_t i = 0; i < again.size(); ++i) {
-    EXPECT_EQ(again[i].text, trimmed[i].text);
-    EXPECT_EQ(again[i].words, trimmed[i].words);
-    EXPECT_EQ(std::pair(again[i].start, again[i].end), std::pair(trimmed[i].start, trimmed[i].end));
-  }
-
-  // A word of few letters may well be said again.
-  again = {timed({" month.", " Yes."}, 1500ms), timed({" So", " ask"}, 6s)};
-  const Transcript kept = again;
-  drop_neighbours_words(again, segments, {1500ms, 9s, 1, 1});
-  EXPECT_EQ(again, kept);
 }
 
 }  // namespace

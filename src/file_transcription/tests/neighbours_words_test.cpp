@@ -1,0 +1,63 @@
+#include "file_transcription/neighbours_words.h"
+
+#include "dorsk/testing/testing.h"
+#include "file_transcription/tests/spoken_segments.h"
+
+namespace dorsk::file_transcription {
+namespace {
+
+using namespace sample_texts;
+
+TEST(DropNeighboursWords, LeavesOutWhatASegmentBesideTheStretchSaidAlready) {
+  const Transcript segments = spoken({" Has got a little too much of steel.", " Anon.", kLine,
+                                      kOther, " Then they left.", kSpeech});
+  const Transcript heard =
+      spoken({" a little too much of steel", " What has happened to me?", " then they left",
+              " Anon.", " Has got a littler tomb of steel.", " Why, Anon."});
+  Transcript again = heard;
+  drop_neighbours_words(again, segments, {9s, 10s, 2, 2});
+  // Heard a little otherwise is heard, but a short text must be there as it stands; and the third
+  // segment after the stretch is no neighbour.
+  EXPECT_EQ(again, (Transcript{heard[1], heard[2], heard[5]}));
+
+  // Nor what a loop gave of the loop itself.
+  again = heard;
+  drop_neighbours_words(again, segments, {4s, 15s, 0, 2});
+  EXPECT_EQ(again, heard);
+}
+
+TEST(DropNeighboursWords, TrimsTheWordsThatASegmentBesideTheStretchEndedOrBeganWith) {
+  const Transcript segments{
+      {.text = " We need to approve the budget before the end of the month.", .end = 2s},
+      {.text = " Ask what you can do for your country.", .start = 9s, .end = 11s}};
+  const auto timed = [](std::initializer_list<std::string_view> words, Duration start) {
+    TranscriptSegment segment{.start = start};
+    for (const std::string_view word : words) {
+      segment.text += word;
+      segment.words.push_back({std::string(word), start, start + 500ms});
+      start += 500ms;
+    }
+    segment.end = start;
+    return segment;
+  };
+  Transcript again{timed({" end", " of", " the", " month.", " And", " so"}, 1500ms),
+                   timed({" My", " fellow", " Americans,", " ask", " what", " you"}, 6s)};
+  drop_neighbours_words(again, segments, {1500ms, 9s, 1, 1});
+  const Transcript trimmed{timed({" And", " so"}, 3500ms),
+                           timed({" My", " fellow", " Americans,"}, 6s)};
+  ASSERT_EQ(again.size(), 2);
+  for (std::size_t i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].text, trimmed[i].text);
+    EXPECT_EQ(again[i].words, trimmed[i].words);
+    EXPECT_EQ(std::pair(again[i].start, again[i].end), std::pair(trimmed[i].start, trimmed[i].end));
+  }
+
+  // A word of few letters may well be said again.
+  again = {timed({" month.", " Yes."}, 1500ms), timed({" So", " ask"}, 6s)};
+  const Transcript kept = again;
+  drop_neighbours_words(again, segments, {1500ms, 9s, 1, 1});
+  EXPECT_EQ(again, kept);
+}
+
+}  // namespace
+}  // namespace dorsk::file_transcription
