@@ -38,12 +38,17 @@ class Recordings:
             speech.write_wav(context.scratch / f"{name}.wav", speech.read_pcm(folder / name))
             for name, _ in rows
         ]
+        self.texts = [text for _, text in rows]
         self._normalise = EnglishTextNormalizer()
-        self._truth = self._normalise(" ".join(text for _, text in rows))
+        self._truth = self._normalise(" ".join(self.texts))
 
     def error_rate(self, text: str) -> float:
         """Of TEXT against the recordings' words, in per cent."""
         return 100 * jiwer.wer(self._truth, self._normalise(text))
+
+    def error_rate_of(self, index: int, text: str) -> float:
+        """Of TEXT against the words of recording INDEX alone."""
+        return 100 * jiwer.wer(self._normalise(self.texts[index]), self._normalise(text) or "-")
 
 
 def run(context):
@@ -116,13 +121,27 @@ def live_reading(root, wavs, env=None) -> str:
     return text
 
 
+PAUSE_SECONDS = 2  # Between the recordings of a reading aloud.
+
+
 def reading_aloud(root, wavs) -> tuple[Path, float]:
     """The recordings one after another, two seconds apart, and a closing sentence; as a WAV
     file, with the seconds of speech in it."""
-    pause = bytes(2 * speech.RATE)
     pieces = [speech.read_pcm(wav) for wav in [*wavs, speech.recording(CLOSING)]]
+    pause = bytes(2 * PAUSE_SECONDS * speech.RATE)
     reading = speech.write_wav(root / "reading.wav", pause.join([b"", *pieces, b""]))
     return reading, sum(map(len, pieces)) / (2 * speech.RATE)
+
+
+def spoken_spans(wavs) -> list[tuple[float, float]]:
+    """Where each of WAVS is in the reading aloud of them, in seconds from its start."""
+    spans, at = [], 0.0
+    for wav in wavs:
+        at += PAUSE_SECONDS
+        length = len(speech.read_pcm(wav)) / (2 * speech.RATE)
+        spans.append((at, at + length))
+        at += length
+    return spans
 
 
 def heard(app) -> str:

@@ -9,14 +9,16 @@ import ctypes
 import math
 import os
 import signal
+import statistics
 import subprocess
 import sys
 import time
 from dataclasses import dataclass
 
-from assets import whisper
+import live_timing
+from assets import speech, whisper
 from assets.cache import WHISPER_CPP
-from bench_accuracy import CLOSING, Recordings, heard, reading_aloud
+from bench_accuracy import CLOSING, Recordings, reading_aloud, spoken_spans
 from bench_live import start_session
 from bench_transcribe import three_minutes
 from measuring import Figure, process_cpu_seconds, seconds
@@ -39,6 +41,9 @@ CAP_TIMES_CLI = 5  # A file run is ended at that many times whisper-cli's time, 
 CAP_SECONDS = 300
 CATCH_UP_SECONDS = 30  # After the reading, for the closing sentence; then the session is stopped.
 STOP_CAP_SECONDS = 30  # A stop transcribes for at most 8 seconds.
+LATE_QUIET_SECONDS = 10  # After a stop, what is left to decode comes within this of each other.
+LATE_CAP_SECONDS = 120
+MOST_CORES = 4  # That a live session may keep busy, per second of speech, on a quiet machine.
 
 
 def run(context):
@@ -108,54 +113,101 @@ def took(what: str, run_seconds: float | None, cap: float) -> Figure:
 
 @dataclass
 class Session:
-    text: str
+    texts: list[str]  # What the finals said of each recording.
+    timing: live_timing.Timing
     stop_seconds: float | None  # None: no answer within STOP_CAP_SECONDS.
     cpu_seconds: float
+    late_missing: int  # Finals that came after the stop but are not in the saved note.
 
 
 def live_road(context):
     recordings = Recordings(context, context.recordings or RECORDINGS)
     reading, speech_seconds = reading_aloud(context.scratch, recordings.wavs)
+    spans = spoken_spans([*recordings.wavs, speech.recording(CLOSING)])
+    count = len(recordings.wavs)
+    yield Figure(
+        f"live road, microphone, {count} recordings, {MODEL}: seconds of speech",
+        speech_seconds,
+        "s",
+    )
     alone = None
-    for label, count in LOADS:
-        session = live_session(context.scratch / f"live-{count}", reading, count)
-        rate = recordings.error_rate(session.text)
-        stop = session.stop_seconds
+    for label, busy_count in LOADS:
+        session = live_session(context.scratch / f"live-{busy_count}", reading, spans, busy_count)
+        texts = session.texts[:count]  # Not the closing sentence.
+        rate = recordings.error_rate(" ".join(texts))
+        rates = [recordings.error_rate_of(i, text) for i, text in enumerate(texts)]
+        yield Figure(f"{label}: word error rate", rate, "%")
         if alone is None:
-            alone = rate
-            what = (
-                f"live road, microphone, {len(recordings.wavs)} recordings: word error rate alone"
-            )
-            yield Figure(what, rate, "%")
-            cores = session.cpu_seconds / speech_seconds
-            yield Figure("  cores busy per second of speech, alone", cores, "core")
+            alone = rates
+        elif busy_count < CORES:
+            yield Figure("  points above alone", rate - statistics.mean(alone), "pt", at_most=1)
         else:
-            yield Figure(f"  word error rate, {label}", rate, "%")
-            yield Figure("    points above alone", rate - alone, "pt", at_most=5)
+            worst = max(busy - by_itself for busy, by_itself in zip(rates, alone, strict=True))
+            yield Figure("  a recording's most points above alone", worst, "pt", at_most=20)
+        cores = session.cpu_seconds / speech_seconds
+        bound = MOST_CORES if busy_count == 0 else None
+        yield Figure("  cores busy per second of speech", cores, "core", at_most=bound)
+        yield from timing_figures(session.timing)
         yield Figure(
-            f"  stop_session, {label}",
-            STOP_CAP_SECONDS if stop is None else stop,
+            "  stop_session",
+            STOP_CAP_SECONDS if session.stop_seconds is None else session.stop_seconds,
             "s",
-            at_most=3,
-            over=stop is None,
+            at_most=3 if busy_count < CORES else None,
+            over=session.stop_seconds is None,
+        )
+        yield Figure(
+            "  finals after the stop missing from the saved note",
+            session.late_missing,
+            "",
+            at_most=0,
         )
 
 
-def live_session(root, reading, count: int) -> Session:
+def timing_figures(timing: live_timing.Timing):
+    """The partials' cadence and the finals' lag, side by side."""
+    for what, value, bound in [
+        ("first partial after a recording starts, median", timing.first_partial, None),
+        ("then a partial every, median", timing.cadence, 1.5),
+        ("end of a recording to the next final, median", timing.lag, None),
+    ]:
+        yield Figure(f"  {what}", math.inf if value is None else value, "s", at_most=bound)
+
+
+def live_session(root, reading, spans, count: int) -> Session:
     root.mkdir()
     with Home(root) as home, SoundServer(home) as sound, busy(count):
         app = start_session(as_shipped(home), MODEL, mic=MICROPHONE, system=None)
         before = process_cpu_seconds(app.process.pid)
+        origin = app.call("live_audio_position")
+        began = time.monotonic()
         sound.play_into_microphone(reading).wait()
         wait_at_most(
             CATCH_UP_SECONDS, lambda: [s for s in finals(app) if CLOSING in s["text"].lower()]
         )
         stop_seconds = timed_stop(app)
-        cpu = process_cpu_seconds(app.process.pid) - before
-        text = heard(app)
         if stop_seconds is None:
             app.kill()
-    return Session(text, stop_seconds, cpu)
+            return Session([], live_timing.timing(app, spans, began), None, 0, 0)
+        # As a front end does, at once; what is still being decoded must reach the note later.
+        app.call("save_note", id="busy", meta={}, startedAtMs=0)
+        settled = wait_for_the_last_final(app)
+        cpu = process_cpu_seconds(app.process.pid) - before
+        texts = live_timing.texts_by_recording(settled, spans, origin)
+        note = app.call("get_library_note", id="busy")
+        missing = len(settled) - len(note["segments"])
+    return Session(texts, live_timing.timing(app, spans, began), stop_seconds, cpu, missing)
+
+
+def wait_for_the_last_final(app) -> list[dict]:
+    """The finals, once LATE_QUIET_SECONDS have passed without another, or LATE_CAP_SECONDS."""
+    deadline = time.monotonic() + LATE_CAP_SECONDS
+    seen = finals(app)
+    while time.monotonic() < deadline:
+        time.sleep(LATE_QUIET_SECONDS)
+        if len(now := finals(app)) == len(seen):
+            break
+        seen = now
+    return seen
 
 
 def timed_stop(app) -> float | None:

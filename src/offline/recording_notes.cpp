@@ -5,6 +5,7 @@
 #include "offline/recording_link.h"
 #include "offline/recovered_text.h"
 #include "session/events.h"
+#include "session/snapshot.h"
 
 namespace dorsk::offline {
 namespace {
@@ -38,6 +39,16 @@ Outcome RecordingNotes::reported(Outcome saved) {
   return saved;
 }
 
+RecordingNotes::RecordingNotes(notes::SyncShell& shell, session::LiveTranscript& transcript,
+                               session::Recordings& recordings, EventBus events)
+    : shell_(shell), transcript_(transcript), recordings_(recordings), events_(std::move(events)) {
+  transcript_.set_late_delivery([this](auto session, const TranscriptSegment& segment) {
+    deliver_late_final(session, segment);
+  });
+}
+
+RecordingNotes::~RecordingNotes() { transcript_.set_late_delivery({}); }
+
 Result<> RecordingNotes::save_live_note(std::string id, library::MarkdownMetaInput meta,
                                         std::int64_t started_at_ms) {
   const auto turn = turn_.lock_ignoring_poison();
@@ -45,9 +56,23 @@ Result<> RecordingNotes::save_live_note(std::string id, library::MarkdownMetaInp
   const library::NewNote note{std::move(id), std::move(meta), started_at_ms,
                               std::move(snapshot.segments), std::move(snapshot.origins)};
   TRY(shell_.save_transcript_note(notes::NoteKind::Live, note));
+  saved_live_note_ = SavedLiveNote{snapshot.session, note};
   // The note is safe; a recording that could not be linked is left to the offline shell.
   if (snapshot.recording_id) (void)link_recording(*snapshot.recording_id, note.id);
   return {};
+}
+
+void RecordingNotes::deliver_late_final(session::LiveTranscript::Generation session,
+                                        const TranscriptSegment& segment) {
+  const auto turn = turn_.lock_ignoring_poison();
+  if (transcript_.append_late_segment(session, segment)) {
+    session::emit_live_segment(events_, {segment});
+  }
+  if (!saved_live_note_ || saved_live_note_->session != session) return;
+  library::NewNote& note = saved_live_note_->note;
+  note.transcript.push_back(segment);
+  session::sort_by_start(note.transcript);
+  (void)reported(shell_.save_transcript_note(notes::NoteKind::Live, note));
 }
 
 Result<> RecordingNotes::link_recording(const std::string& recording_id,

@@ -14,16 +14,22 @@ namespace dorsk::offline {
 /// program is killed. Safe to call from any thread; the operations take turns.
 class RecordingNotes {
  public:
+  /// Takes the live transcript's late segments until it is destroyed.
   RecordingNotes(notes::SyncShell& shell, session::LiveTranscript& transcript,
-                 session::Recordings& recordings, EventBus events)
-      : shell_(shell),
-        transcript_(transcript),
-        recordings_(recordings),
-        events_(std::move(events)) {}
+                 session::Recordings& recordings, EventBus events);
+  ~RecordingNotes();
+  RecordingNotes(const RecordingNotes&) = delete;
+  RecordingNotes& operator=(const RecordingNotes&) = delete;
 
   /// Saves the live transcript as a note, and links its recording to that note.
   Result<> save_live_note(std::string id, library::MarkdownMetaInput meta,
                           std::int64_t started_at_ms);
+
+  /// A final segment that a session delivered after its stop had answered: into the transcript
+  /// and to the front end while the transcript is still that session's, and into the note last
+  /// saved from it, if there is one.
+  void deliver_late_final(session::LiveTranscript::Generation session,
+                          const TranscriptSegment& segment);
 
   /// Hands on the text of one chunk: to the journal and the front end while its session runs,
   /// afterwards to the note. After a failure the chunk must stay; a second delivery does no harm.
@@ -58,6 +64,12 @@ class RecordingNotes {
   /// any interruption, so a panic does not poison it.
   Guarded<> turn_;
   bool failure_reported_ = false;  ///< Under `turn_`.
+  /// The note last saved from the live transcript, and whose session that was. Under `turn_`.
+  struct SavedLiveNote {
+    session::LiveTranscript::Generation session = 0;
+    library::NewNote note;
+  };
+  std::optional<SavedLiveNote> saved_live_note_;
 };
 
 }  // namespace dorsk::offline

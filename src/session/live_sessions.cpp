@@ -140,12 +140,9 @@ Result<> LiveSessions::drain(Running& running) {
   transcript_->advance_generation();
   running.engine_stop.request_stop();
   if (stopped) return *stopped;
+  // What the pipelines still decode reaches the transcript late, or with a recording, the spool.
   kAppLog.warn("dorsk: session teardown exceeded {}s — detaching (state already cleared)",
                kDrainLimit.count());
-  if (!id) {
-    emit_live_error(environment_.events,
-                    "transcription did not finish in time; the last words may be missing");
-  }
   return {};
 }
 

@@ -11,8 +11,8 @@ LiveTranscript::Generation LiveTranscript::begin(std::optional<std::string> reco
   const auto state = state_.lock_ignoring_poison();
   state->in_use = true;
   state->confidential = confidential;
-  state->content = {.recording_id = std::move(recording_id)};
-  return ++state->generation;
+  state->content = {.session = ++state->generation, .recording_id = std::move(recording_id)};
+  return state->generation;
 }
 
 void LiveTranscript::release() { state_.lock_ignoring_poison()->in_use = false; }
@@ -31,6 +31,22 @@ bool LiveTranscript::is_current(Generation generation) const {
 bool LiveTranscript::append_final_segment(Generation generation, const TranscriptSegment& segment) {
   const auto state = state_.lock_ignoring_poison();
   if (state->generation != generation) return false;
+  state->content.segments.push_back(segment);
+  return true;
+}
+
+void LiveTranscript::set_late_delivery(LateDelivery deliver) {
+  *late_.lock_ignoring_poison() = std::move(deliver);
+}
+
+void LiveTranscript::deliver_late(Generation generation, const TranscriptSegment& segment) {
+  const auto deliver = late_.lock_ignoring_poison();
+  if (*deliver) (*deliver)(generation, segment);
+}
+
+bool LiveTranscript::append_late_segment(Generation generation, const TranscriptSegment& segment) {
+  const auto state = state_.lock_ignoring_poison();
+  if (state->content.session != generation) return false;
   state->content.segments.push_back(segment);
   return true;
 }

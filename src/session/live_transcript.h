@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include "dorsk/base/guarded.h"
 #include "dorsk/core/transcript.h"
 
 namespace dorsk::session {
 
 struct TranscriptSnapshot {
+  /// The session whose segments these are: its generation.
+  std::uint64_t session = 0;
   Transcript segments;  ///< In the order of speaking.
   /// The recording that the session spooled to, if it had one.
   std::optional<std::string> recording_id;
@@ -19,6 +23,8 @@ class LiveTranscript {
  public:
   /// Tells one session's segments from those that an earlier one delivers late.
   using Generation = std::uint64_t;
+  /// Takes the final segments that a session's pipelines deliver after it has stopped.
+  using LateDelivery = std::function<void(Generation, const TranscriptSegment&)>;
 
   /// Empties the transcript for a new session. A confidential one, of a session bound to a
   /// psychology client, can only be had through `take_confidential`.
@@ -33,6 +39,15 @@ class LiveTranscript {
 
   /// False when the generation is over.
   bool append_final_segment(Generation generation, const TranscriptSegment& segment);
+
+  /// Whoever keeps what a session says after it has stopped; none by default. Not called
+  /// once this returns.
+  void set_late_delivery(LateDelivery deliver);
+  /// A final segment of a generation that is over goes to the late delivery.
+  void deliver_late(Generation generation, const TranscriptSegment& segment);
+  /// Adds a final segment that came after its session stopped, if this is still that session's
+  /// transcript. False when it is not.
+  bool append_late_segment(Generation generation, const TranscriptSegment& segment);
 
   /// Adds text recovered from a recording, once, if this is still that recording's transcript;
   /// also after its session has ended, so that saving it again does not lose that text.
@@ -56,6 +71,8 @@ class LiveTranscript {
   static Result<> check(const State& state);
 
   Guarded<State> state_;
+  /// Locked while a delivery runs, so that none runs once it is replaced.
+  Guarded<LateDelivery> late_;
 };
 
 }  // namespace dorsk::session

@@ -7,7 +7,10 @@ namespace dorsk::session {
 void SegmentSink::on_live_segment(const TranscriptSegment& segment) const {
   if (dedup && dedup->is_repeat(segment)) return;
   if (segment.is_final) {
-    if (!transcript->append_final_segment(generation, segment)) return;
+    // What a stopped session still says is the end of its last sentences, decoded late.
+    if (!transcript->append_final_segment(generation, segment)) {
+      return transcript->deliver_late(generation, segment);
+    }
     if (assist) assist->feed(segment);
   }
   if (transcript->is_current(generation)) emit_live_segment(events, {segment});

@@ -8,6 +8,7 @@ import resource
 import signal
 import subprocess
 import threading
+import time
 
 from support.waiting import PATIENCE
 
@@ -24,6 +25,7 @@ class App:
             [program, "--headless"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE
         )
         self.messages = []  # Answers and events, in the order they came.
+        self.arrivals = []  # When each of them came, by `time.monotonic`.
         self._ids = itertools.count(1)
         self._changed = threading.Condition()
         self._ended = False
@@ -35,6 +37,7 @@ class App:
             for line in self.process.stdout:
                 with self._changed:
                     self.messages.append(json.loads(line))
+                    self.arrivals.append(time.monotonic())
                     self._changed.notify_all()
         finally:
             with self._changed:
@@ -92,6 +95,12 @@ class App:
     def events(self, name):
         """The payloads so far."""
         return [m["payload"] for m in list(self.messages) if m.get("event") == name]
+
+    def timed_events(self, name) -> list[tuple[float, dict]]:
+        """The payloads so far, each with the `time.monotonic` at which it came."""
+        with self._changed:
+            timed = list(zip(self.arrivals, self.messages, strict=True))
+        return [(at, m["payload"]) for at, m in timed if m.get("event") == name]
 
     def wait_event(self, name, matches=lambda payload: True):
         """The first such payload, be it already here or still to come."""

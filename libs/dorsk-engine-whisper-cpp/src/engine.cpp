@@ -41,6 +41,19 @@ void forward_callbacks(const TranscribeOptions& options, whisper_full_params& pa
   }
 }
 
+/// A partial result is seen for a moment before its final replaces it, and while someone speaks
+/// one follows another: on every free core they would keep the whole machine busy. So a partial
+/// takes a few threads, and the encoder runs over the audio it has instead of a full 30 s window.
+constexpr int kPartialThreads = 2;
+
+/// The encoder's positions for `samples`: one for every 20 ms, and a margin for the last word.
+int audio_context_for(std::size_t samples) {
+  constexpr std::size_t kPerSecond = 50;
+  constexpr std::size_t kMargin = 64;
+  constexpr std::size_t kWholeWindow = 1500;
+  return static_cast<int>(std::min(samples * kPerSecond / kSpeechRate + kMargin, kWholeWindow));
+}
+
 /// Moves the segment to [from, to], its words in proportion.
 void move_into(TranscriptSegment& segment, Duration from, Duration to) {
   const Duration length = segment.end - segment.start;
@@ -91,16 +104,20 @@ class WhisperCppEngine final : public OfflineEngine {
   }
 
   CoreResult<Transcript> transcribe(SampleView samples, std::uint32_t) override {
-    return transcribe_live(samples, {});
+    return transcribe_live(samples, {}, false);
   }
 
   /// A live window, as one untimed segment; none once `cancelled` says yes.
-  CoreResult<Transcript> transcribe_live(SampleView samples,
-                                         const std::function<bool()>& cancelled) {
+  CoreResult<Transcript> transcribe_live(SampleView samples, const std::function<bool()>& cancelled,
+                                         bool partial) {
     const std::string prompt(trim(fmt::format("{} {}", trim(prompt_), trim(context_))));
     whisper_full_params params = decoding_params(accurate_, prompt, live_language_);
     params.no_context = true;
     params.no_timestamps = true;
+    if (partial) {
+      params.n_threads = std::min(params.n_threads, kPartialThreads);
+      params.audio_ctx = audio_context_for(samples.size());
+    }
     TranscribeOptions options{.cancelled = cancelled};
     forward_callbacks(options, params);
 
@@ -153,7 +170,7 @@ class WhisperCppEngine final : public OfflineEngine {
     if (const auto* file = std::get_if<TranscribeRequest::FileWindow>(&request.mode))
       return transcribe_long(samples, rate, file->options);
     if (const auto* partial = std::get_if<TranscribeRequest::LivePartial>(&request.mode))
-      return transcribe_live(samples, partial->cancelled);
+      return transcribe_live(samples, partial->cancelled, true);
     return transcribe(samples, rate);
   }
 

@@ -244,6 +244,19 @@ TEST_F(Pipeline, AnAbandonedBacklogIsSpooledAtOnceAndNotDeliveredToo) {
   EXPECT_EQ(engine->calls, 1);
 }
 
+TEST_F(Pipeline, WithoutASpoolAnAbandonedBacklogIsStillTranscribed) {
+  engine->blocks = true;
+  start(false);
+  mic.utter(100ms);
+  await_calls(1);
+  mic.utter(200ms);
+  handle.request_stop();
+  handle.abandon();
+  unblock();
+  must(handle.join_transcription_thread());
+  EXPECT_THAT(heard.get(), ElementsAre("mic final #0 at 0: late", "mic final #1 at 200: 200 ms"));
+}
+
 TEST_F(Pipeline, LostSpeechIsCountedAndReportedAsAGap) {
   start_spooling(false, 1000);
   engine->fail_with(CoreError::Kind::Engine);

@@ -103,6 +103,28 @@ class Offline : public ::testing::Test {
   session::LiveTranscript::Generation generation;
 };
 
+TEST_F(Offline, WhatIsDecodedAfterTheStopReachesTheTranscriptAndTheNote) {
+  hear_live(1s);
+  transcript.advance_generation();
+  end_session();
+  save();
+  const auto late = [&](std::string text, Duration start) {
+    transcript.deliver_late(generation,
+                            {.text = std::move(text), .start = start, .is_final = true});
+  };
+  late("late", 2s);
+  EXPECT_THAT(texts(), ElementsAre("live", "late"));
+  EXPECT_THAT(std::exchange(emitted, {}), ElementsAre("late restored=false"));
+  EXPECT_EQ(must(transcript.snapshot()).segments.size(), 2U);
+
+  // The next session's transcript is its own, but the note still takes the rest.
+  transcript.begin(std::nullopt, false);
+  late("later", 3s);
+  EXPECT_THAT(texts(), ElementsAre("live", "late", "later"));
+  EXPECT_TRUE(must(transcript.snapshot()).segments.empty());
+  EXPECT_THAT(emitted, IsEmpty());
+}
+
 TEST_F(Offline, TextRecoveredDuringTheSessionJoinsItsTranscriptOnce) {
   hear_live(5s);
   spool(1s, 100);

@@ -213,15 +213,20 @@ TEST_F(Sessions, AStuckEngineHoldsUpNeitherTheStopNorTheNextSession) {
   EXPECT_THAT(texts(), ElementsAre("500 ms"));
 }
 
-TEST_F(Sessions, TheUserIsToldWhenSpeechHasNoSpoolToFallBackOn) {
+TEST_F(Sessions, SpeechWithNoSpoolToFallBackOnIsDeliveredLate) {
+  Guarded<std::vector<std::string>> late;
+  sessions.transcript().set_late_delivery(
+      [&](auto, const TranscriptSegment& segment) { late.lock()->push_back(segment.text); });
   engine->blocks = true;
   start();
   sound->play("mic", 1s);
   clock->patience = 10ms;
   must(sessions.end_live_session());
-  EXPECT_THAT(log.take(), ElementsAre(HasSubstr("the last words may be missing")));
-  engine->answers.close();
+  engine->say("late");
   ASSERT_TRUE(eventually([&] { return engine.use_count() == 1 && sound->open_devices() == 0; }));
+  EXPECT_THAT(late.get(), ElementsAre("late"));
+  EXPECT_TRUE(log.take().empty());
+  sessions.transcript().set_late_delivery({});
 
   clock->patience = 60s;
   managed_account = {"https://api", "ann"};

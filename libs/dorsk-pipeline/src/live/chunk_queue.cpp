@@ -34,6 +34,8 @@ ChunkQueue::Message ChunkQueue::next() {
 
 void ChunkQueue::finish_final() { state_.lock()->finals.pop_front(); }
 
+bool ChunkQueue::has_final() const { return !state_.lock()->finals.empty(); }
+
 void ChunkQueue::close() {
   state_.lock_ignoring_poison()->closed = true;
   changed_.notify_all();

@@ -31,6 +31,8 @@ class ChunkQueue {
   Message next();
   /// Not after `take_finals`.
   void finish_final();
+  /// Whether a final waits, or is being transcribed.
+  bool has_final() const;
 
   void close();
   /// Closes and empties the queue.

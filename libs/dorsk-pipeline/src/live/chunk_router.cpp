@@ -37,6 +37,8 @@ void ChunkRouter::transcription_worker(WindowTranscriber& transcriber, const Seg
 }
 
 void ChunkRouter::abandon() {
+  // Without a spool the transcription goes on alone, and what it delivers late is still kept.
+  if (!spool_) return;
   const auto abandoned = abandoned_.lock_ignoring_poison();
   *abandoned = true;
   for (const auto& message : queue_.take_finals()) {
@@ -75,9 +77,10 @@ void ChunkRouter::transcribe_partial(const ChunkMessage& message, WindowTranscri
                                      const SegmentCallback& sink, const std::stop_token& stop) {
   if (spool_ && spool_->is_behind()) return;
   const Instant began = clock_->now();
-  // A stop need not wait for words that nobody will see.
-  const auto segment = transcriber.transcribe_window(message.seq, message.kind, message.chunk,
-                                                     false, [&] { return stop.stop_requested(); });
+  // Neither a stop nor the end of an utterance need wait for words that nobody will see.
+  const auto segment =
+      transcriber.transcribe_window(message.seq, message.kind, message.chunk, false,
+                                    [&] { return stop.stop_requested() || queue_.has_final(); });
   partial_cost_ = clock_->now() - began;
   if (!segment) {
     print_diagnostic("dorsk: partial transcription error: {}", format_core_error(segment.error()));
