@@ -46,6 +46,7 @@ TEST(SpokenText, PiecesAreSpacedBeforeWordsOpeningMarksAndSigns) {
       {"it fell to", "-5 degrees", "it fell to -5 degrees"},
       {"and then", "— nothing", "and then — nothing"},
       {"and then", "- nothing", "and then - nothing"},
+      {"I thought...", "...that we could", "I thought... ...that we could"},
       // After a closing mark or quote, and a Latin word after text written without spaces.
       {"(WHO)", "said so", "(WHO) said so"},
       {"\u201CYes,\u201D", "she said", "\u201CYes,\u201D she said"},
@@ -103,6 +104,7 @@ TEST(SpokenText, NoSpaceBeforeClosingMarksAfterOpeningOnesOrBetweenUnspacedScrip
       {"他说", "「你好」", "他说「你好」"},
       {"好", "，对", "好，对"},
       {"好", "！", "好！"},
+      {"好。", "\u2026", "好。\u2026"},
   };
   expect_joined(cases);
 }
