@@ -72,32 +72,26 @@ bool wants_space_after(std::string_view text) {
   return !is_opening(last);
 }
 
-/// A piece that begins with an ellipsis goes on from a word cut short ("Wait..."), or from a
-/// sentence that trailed off ("I thought... ...that").
+/// An ellipsis ends a word cut short ("Wait..."), but after a sentence that trailed off it begins
+/// the next piece ("I thought... ...that").
 bool continues_trailing_off(std::string_view text, std::string_view piece) {
   if (!piece.starts_with("...") && !piece.starts_with("\u2026")) return false;
   const char32_t last = last_char(text).value_or(U' ');
   return !is_alphanumeric(last) && !is_written_without_spaces(last);
 }
 
-bool are_spaced(std::string_view text, std::string_view piece) {
+}  // namespace
+
+bool spaced_apart(std::string_view text, std::string_view piece) {
+  if (text.empty() || piece.empty()) return false;
+  if (is_white_space(*last_char(text)) || is_white_space(decode_char(piece).value)) return false;
   return wants_space_after(text) &&
          (wants_space_before(piece) || continues_trailing_off(text, piece));
 }
 
-}  // namespace
-
 void append_spoken_text(std::string& text, std::string_view piece) {
-  if (piece.empty()) return;
-  if (text.empty()) {
-    text = piece;
-    return;
-  }
-  if (is_white_space(last_char(text).value_or(U' '))) {
-    piece = trim_start(piece);
-  } else if (!is_white_space(decode_char(piece).value) && are_spaced(text, piece)) {
-    text += ' ';
-  }
+  if (!text.empty() && is_white_space(*last_char(text))) piece = trim_start(piece);
+  if (spaced_apart(text, piece)) text += ' ';
   text += piece;
 }
 

@@ -15,4 +15,8 @@ namespace dorsk {
 /// the piece goes as it is.
 void append_spoken_text(std::string& text, std::string_view piece);
 
+/// Whether `append_spoken_text` puts a space between the two; never where either side already
+/// has white space at the seam, or is empty.
+bool spaced_apart(std::string_view text, std::string_view piece);
+
 }  // namespace dorsk
