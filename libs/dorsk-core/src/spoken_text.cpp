@@ -35,7 +35,7 @@ bool is_opening(char32_t c) {
   return category == "Ps" || category == "Pi" || c == U'¿' || c == U'¡';
 }
 
-/// The end of "'s", "'ll", "n't" and the like, which belong to the word before.
+/// What follows the apostrophe of "'s", "'ll", "'re" and the like, which belong to the word before.
 bool is_contraction(std::string_view rest) {
   constexpr std::array<std::string_view, 7> kEndings = {"s", "t", "d", "m", "re", "ve", "ll"};
   return std::ranges::any_of(kEndings, [rest](std::string_view ending) {
@@ -74,7 +74,7 @@ bool wants_space_after(std::string_view text) {
 
 /// An ellipsis ends a word cut short ("Wait..."), but after a sentence that trailed off it begins
 /// the next piece ("I thought... ...that").
-bool continues_trailing_off(std::string_view text, std::string_view piece) {
+bool is_ellipsis_after_punctuation(std::string_view text, std::string_view piece) {
   if (!piece.starts_with("...") && !piece.starts_with("\u2026")) return false;
   const char32_t last = last_char(text).value_or(U' ');
   return !is_alphanumeric(last) && !is_written_without_spaces(last);
@@ -86,7 +86,7 @@ bool spaced_apart(std::string_view text, std::string_view piece) {
   if (text.empty() || piece.empty()) return false;
   if (is_white_space(*last_char(text)) || is_white_space(decode_char(piece).value)) return false;
   return wants_space_after(text) &&
-         (wants_space_before(piece) || continues_trailing_off(text, piece));
+         (wants_space_before(piece) || is_ellipsis_after_punctuation(text, piece));
 }
 
 void append_spoken_text(std::string& text, std::string_view piece) {
