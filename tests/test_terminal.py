@@ -1,10 +1,11 @@
 import csv
 import json
+import re
 import subprocess
 
 import pytest
 
-from assets.speech import compose, recording
+from assets.speech import DIALOGUE, compose, recording
 
 
 def test_a_new_user_gets_a_transcript_and_keeps_the_model(home, hub):
@@ -39,6 +40,14 @@ def test_formats_and_destinations(home):
     assert unwritable.returncode == 1
     assert "missing/out: No such file or directory" in unwritable.stderr
     assert "budget" in list(csv.DictReader(unwritable.stdout.splitlines()))[0]["text"]
+
+
+def test_read_dialogue_keeps_the_space_before_each_quotation(home):
+    home.install_whisper()
+    lines = [part for name in DIALOGUE for part in (name, 0.4)]
+    dialogue = home.run("transcribe", compose(home.root / "dialogue.wav", *lines), "--language=en")
+    assert 'he asked. "I am sure of it," she said.' in dialogue.stdout
+    assert not re.search(r'\S"\w', dialogue.stdout), dialogue.stdout
 
 
 @pytest.mark.parametrize(

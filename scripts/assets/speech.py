@@ -26,6 +26,15 @@ SENTENCES = {
     "weather": ("ljspeech", "The weather will be cold and windy for the rest of the week."),
     "garden": ("ljspeech", "My sister grows red flowers in the garden behind her house."),
 }
+# Read dialogue, a line a recording; the recogniser writes some of its quotation marks.
+DIALOGUE = {
+    "enjoy": ("ljspeech", '"Oh, how I should enjoy that."'),
+    "occur": ("ljspeech", '"Something is going to occur," he said.'),
+    "book": ("ljspeech", '"A book could be written about that," she replied.'),
+    "think": ("ljspeech", '"Do you think so?" he asked.'),
+    "sure": ("ljspeech", '"I am sure of it," she said. "Nobody would believe it."'),
+    "see": ("ljspeech", '"Then we shall see," said he.'),
+}
 
 
 @functools.cache
@@ -78,7 +87,7 @@ def recording(name: str) -> Path:
         if name == "jfk":
             write_wav(target, read_pcm(WHISPER_CPP / "samples/jfk.wav"))
         else:
-            synthesise(*SENTENCES[name], target)
+            synthesise(*(SENTENCES | DIALOGUE)[name], target)
 
     return cached(f"speech/{name}.wav", make)
 
@@ -93,5 +102,5 @@ def compose(target: Path, *parts: str | float) -> Path:
 
 
 def prepare() -> None:
-    for name in ["jfk", *SENTENCES]:
+    for name in ["jfk", *SENTENCES, *DIALOGUE]:
         recording(name)

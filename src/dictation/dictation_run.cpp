@@ -1,6 +1,7 @@
 #include "dictation/dictation_run.h"
 
 #include "dorsk/base/text.h"
+#include "dorsk/core/spoken_text.h"
 #include "dorsk/pipeline/streaming.h"
 
 namespace dorsk::dictation {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dorsk/base/text.h"
+#include "dorsk/core/spoken_text.h"
 
 namespace dorsk {
 namespace {
@@ -85,24 +86,45 @@ std::vector<bool> note_bytes(std::string_view text) {
   return note;
 }
 
+/// What lies between two spoken characters: white space, notes, or both.
+struct Gap {
+  bool blank_before_note = false;
+  bool note = false;
+  bool blank_after_note = false;
+
+  void add(bool is_note) {
+    if (is_note) {
+      note = true;
+      blank_after_note = false;
+    } else {
+      (note ? blank_after_note : blank_before_note) = true;
+    }
+  }
+
+  /// Where the note stood apart from both neighbours, or no note was, the space stays; where
+  /// it clung to one ("Thank you (laughs)."), the two sides are joined as spoken pieces are.
+  bool is_space(std::string_view kept, std::string_view rest) const {
+    if (!note) return blank_before_note;
+    return (blank_before_note && blank_after_note) || spaced_apart(kept, rest);
+  }
+};
+
 }  // namespace
 
 std::string without_annotations(std::string_view text) {
   const std::vector<bool> note = note_bytes(text);
   std::string kept;
-  bool gap = false;
+  Gap gap;
   for (std::size_t at = 0; at < text.size();) {
     const DecodedChar c = decode_char(text.substr(at));
-    const std::string_view bytes = text.substr(at, c.size);
-    const bool cut = note[at] || is_white_space(c.value);
-    at += c.size;
-    if (cut) {
-      gap = true;
-      continue;
+    if (note[at] || is_white_space(c.value)) {
+      gap.add(note[at]);
+    } else {
+      if (!kept.empty() && gap.is_space(kept, text.substr(at))) kept += ' ';
+      gap = {};
+      kept += text.substr(at, c.size);
     }
-    if (gap && !kept.empty()) kept += ' ';
-    gap = false;
-    kept += bytes;
+    at += c.size;
   }
   return kept;
 }

@@ -19,6 +19,10 @@ TEST(Annotations, NotesOfSoundsGoAndSpokenBracketsStay) {
       {"Hello (laughs) there.", "Hello there."},
       {"Thank you. (applause) [MUSIC PLAYING]", "Thank you."},
       {"Да. (смеётся) Нет.", "Да. Нет."},
+      {"Thank you (laughs).", "Thank you."},
+      {"So [Music], anyway", "So, anyway"},
+      {"He said(laughs) no.", "He said no."},
+      {"你好[音乐]世界", "你好世界"},
       // Speech that has brackets.
       {"The World Health Organization (WHO) said so.",
        "The World Health Organization (WHO) said so."},

@@ -3,6 +3,7 @@
 
 #include "dorsk/core/annotations.h"
 #include "dorsk/core/quiet_point.h"
+#include "dorsk/core/spoken_text.h"
 #include "dorsk/core/tuning.h"
 #include "dorsk/sherpa/engines.h"
 #include "model_checks.h"

@@ -44,6 +44,8 @@ TEST(Export, TurnsMergeWithTheSpacingOfTheirScript) {
       {"안녕", "세상", 0s, "안녕 세상\n"},
       {"你好", "世界", 0s, "你好世界\n"},
       {"Hello", ", you", 0s, "Hello, you\n"},
+      {"enjoy that.\"", " \"Something,\" he said.", 0s, "enjoy that.\" \"Something,\" he said.\n"},
+      {"costs", " $5.", 0s, "costs $5.\n"},
       {"one", "two", 1501ms, "one\n\ntwo\n"},
       {std::string(240, 'a'), "b", 0s, std::string(240, 'a') + "\n\nb\n"},
   };

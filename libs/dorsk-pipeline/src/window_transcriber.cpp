@@ -6,6 +6,7 @@
 #include "dorsk/base/environment.h"
 #include "dorsk/base/text.h"
 #include "dorsk/core/pcm.h"
+#include "dorsk/core/spoken_text.h"
 
 namespace dorsk::pipeline {
 namespace {
@@ -21,11 +22,7 @@ bool context_wanted() {
 TranscriptSegment merge(Transcript pieces) {
   TranscriptSegment merged = std::move(pieces.front());
   for (const TranscriptSegment& piece : std::span(pieces).subspan(1)) {
-    if (trim_end(merged.text) == merged.text) {
-      append_spoken_text(merged.text, piece.text);
-    } else {
-      merged.text += piece.text;
-    }
+    append_spoken_text(merged.text, piece.text);
     merged.words.insert(merged.words.end(), piece.words.begin(), piece.words.end());
     merged.start = std::min(merged.start, piece.start);
     merged.end = std::max(merged.end, piece.end);
@@ -74,8 +71,7 @@ void WindowTranscriber::assign_speaker(TranscriptSegment& segment, SampleView sa
 
 void WindowTranscriber::extend_context(std::string_view text) {
   if (!use_context_) return;
-  if (!context_.empty()) context_ += ' ';
-  context_ += text;
+  append_spoken_text(context_, text);
   context_ = std::string(last_chars(context_, kContextChars));
   engine_->set_context(context_);
 }

@@ -2,6 +2,7 @@
 
 #include "dorsk/audio/dsp.h"
 #include "dorsk/core/annotations.h"
+#include "dorsk/core/spoken_text.h"
 
 namespace dorsk::speech {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "dorsk/base/scope.h"
 #include "dorsk/base/text.h"
+#include "dorsk/core/spoken_text.h"
 #include "dorsk/speech/bridge.h"
 
 namespace dorsk::speech {

@@ -1,5 +1,7 @@
 #include "realtime/pending_transcript.h"
 
+#include "dorsk/core/spoken_text.h"
+
 namespace dorsk::cloud {
 namespace {
 

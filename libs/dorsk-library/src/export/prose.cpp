@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dorsk/base/text.h"
+#include "dorsk/core/spoken_text.h"
 #include "export/formats.h"
 
 namespace dorsk::library {

@@ -8,8 +8,10 @@
 
 namespace dorsk {
 
-/// The text without its notes of sounds and its music signs, trimmed, with one space where one
-/// was cut out of the middle. A note is a closed bracket of words alone, at least two letters,
+/// The text without its notes of sounds and its music signs, trimmed, with white space made one
+/// space. A note cut out of the middle leaves one space where it stood apart from both sides;
+/// where it clung to one ("Thank you (laughs)."), the sides are joined as `append_spoken_text`
+/// joins pieces of speech. A note is a closed bracket of words alone, at least two letters,
 /// and in parentheses not an abbreviation in capitals; a text of nothing but brackets, music
 /// signs and punctuation is all notes. An opener left open removes nothing.
 std::string without_annotations(std::string_view text);

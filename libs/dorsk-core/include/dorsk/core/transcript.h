@@ -37,8 +37,4 @@ using Transcript = std::vector<TranscriptSegment>;
 /// Moves a segment and its words later by `offset`.
 void shift_segment(TranscriptSegment& segment, Duration offset);
 
-/// Appends the next piece of speech, with a space before it when it starts with a letter or digit
-/// of a script that separates its words.
-void append_spoken_text(std::string& text, std::string_view piece);
-
 }  // namespace dorsk

@@ -1,0 +1,128 @@
+#include "dorsk/core/spoken_text.h"
+
+#include "dorsk/testing/testing.h"
+
+namespace dorsk {
+namespace {
+
+struct Joining {
+  std::string_view text, piece, joined;
+};
+
+void expect_joined(std::span<const Joining> cases) {
+  for (const auto& [text, piece, joined] : cases) {
+    std::string appended(text);
+    append_spoken_text(appended, piece);
+    EXPECT_EQ(appended, joined) << '"' << text << "\" + \"" << piece << '"';
+  }
+}
+
+TEST(SpokenText, PiecesAreSpacedBeforeWordsOpeningMarksAndSigns) {
+  const Joining cases[] = {
+      {"Hello", "world", "Hello world"},
+      {"привет", "мир", "привет мир"},
+      {"안녕", "세상", "안녕 세상"},
+      {"in", "2024", "in 2024"},
+      // Opening quotes and brackets.
+      {"how I should enjoy that.\"", "\"Something is going to occur,\" he said.",
+       "how I should enjoy that.\" \"Something is going to occur,\" he said."},
+      {"he said.", "\"A book could be written", "he said. \"A book could be written"},
+      {"she said", "'Come in.'", "she said 'Come in.'"},
+      {"see", "'em", "see 'em"},
+      {"the", "\u201990s", "the \u201990s"},
+      {"said", "(WHO)", "said (WHO)"},
+      {"see", "[1]", "see [1]"},
+      {"il a dit", "«\u00A0oui\u00A0»", "il a dit «\u00A0oui\u00A0»"},
+      {"she said", "\u201CYes.\u201D", "she said \u201CYes.\u201D"},
+      {"er sagte", "\u201EJa.\u201C", "er sagte \u201EJa.\u201C"},
+      {"Hola.", "¿Qué tal?", "Hola. ¿Qué tal?"},
+      {"Hola.", "¡Vamos!", "Hola. ¡Vamos!"},
+      // Signs and dashes.
+      {"costs", "$5.", "costs $5."},
+      {"about", "€20", "about €20"},
+      {"tag it", "#urgent", "tag it #urgent"},
+      {"write to", "@anna", "write to @anna"},
+      {"call", "+44 20", "call +44 20"},
+      {"it fell to", "-5 degrees", "it fell to -5 degrees"},
+      {"and then", "— nothing", "and then — nothing"},
+      {"and then", "- nothing", "and then - nothing"},
+      {"I thought...", "...that we could", "I thought... ...that we could"},
+      // After a closing mark or quote, and a Latin word after text written without spaces.
+      {"(WHO)", "said so", "(WHO) said so"},
+      {"\u201CYes,\u201D", "she said", "\u201CYes,\u201D she said"},
+      {"She said 'no'", "and left", "She said 'no' and left"},
+      {"\"Yes\"", "she said", "\"Yes\" she said"},
+      {"你好世界", "and so", "你好世界 and so"},
+      {"the students'", "books", "the students' books"},
+  };
+  expect_joined(cases);
+}
+
+TEST(SpokenText, NoSpaceBeforeClosingMarksAfterOpeningOnesOrBetweenUnspacedScripts) {
+  const Joining cases[] = {
+      // Closing punctuation.
+      {"Hello", ", you", "Hello, you"},
+      {"Wait", ".", "Wait."},
+      {"Wait", "...", "Wait..."},
+      {"Wait", "\u2026 what?", "Wait\u2026 what?"},
+      {"first", "; then", "first; then"},
+      {"Note", ": this", "Note: this"},
+      {"Really", "?", "Really?"},
+      {"Stop", "!", "Stop!"},
+      {"50", "% of them", "50% of them"},
+      {"(WHO", ") said", "(WHO) said"},
+      {"[1", "]", "[1]"},
+      {"{a", "}", "{a}"},
+      {"« oui", "»", "« oui»"},
+      {"\u201CYes", "\u201D she said", "\u201CYes\u201D she said"},
+      {"\u2018Yes", "\u2019 she said", "\u2018Yes\u2019 she said"},
+      // Straight quotes that close, and apostrophes.
+      {"\"Yes,", "\" he said", "\"Yes,\" he said"},
+      {"\"Yes", "\".", "\"Yes\"."},
+      {"\"Yes", "\"", "\"Yes\""},
+      {"'Yes", "', he said", "'Yes', he said"},
+      {"John", "'s car", "John's car"},
+      {"JOHN", "'S CAR", "JOHN'S CAR"},
+      {"John", "\u2019s car", "John\u2019s car"},
+      {"we", "'ll see", "we'll see"},
+      {"they", "'re here", "they're here"},
+      {"I", "'m", "I'm"},
+      // After an opening mark.
+      {"said (", "WHO)", "said (WHO)"},
+      {"said \"", "Yes\"", "said \"Yes\""},
+      {"\"", "Yes\"", "\"Yes\""},
+      {"said '", "no'", "said 'no'"},
+      {"\u201C", "Yes", "\u201CYes"},
+      {"¿", "Qué", "¿Qué"},
+      // Scripts written without spaces, and their punctuation.
+      {"你好", "世界", "你好世界"},
+      {"four", "五", "four五"},
+      {"こんにちは", "世界", "こんにちは世界"},
+      {"Tokyo", "へ行く", "Tokyoへ行く"},
+      {"สวัสดี", "ครับ", "สวัสดีครับ"},
+      {"你好。", "Hello", "你好。Hello"},
+      {"他说", "「你好」", "他说「你好」"},
+      {"好", "，对", "好，对"},
+      {"好", "！", "好！"},
+      {"好。", "\u2026", "好。\u2026"},
+  };
+  expect_joined(cases);
+}
+
+TEST(SpokenText, WhiteSpaceEitherSideIsTheSpaceAndEmptySidesAddNone) {
+  const Joining cases[] = {
+      {"Two ", "three", "Two three"},
+      {"three", " four", "three four"},
+      {"Two ", " three", "Two three"},
+      {"Two\n", "three", "Two\nthree"},
+      {"said", " (WHO)", "said (WHO)"},
+      {"", " Hello", " Hello"},
+      {"", "\"Yes\"", "\"Yes\""},
+      {"Hello", "", "Hello"},
+      {"", "", ""},
+  };
+  expect_joined(cases);
+}
+
+}  // namespace
+}  // namespace dorsk
