@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "dorsk/core/dedup.h"
 #include "file_transcription/neighbours_words.h"
 #include "file_transcription/windows.h"
 
@@ -48,6 +49,20 @@ std::optional<Redecoding> widened(std::span<const Redecoding> found, std::size_t
                     said.last};
 }
 
+std::size_t letters_in(std::span<const TranscriptSegment> segments) {
+  std::size_t letters = 0;
+  for (const TranscriptSegment& segment : segments) letters += normalize_text(segment.text).size();
+  return letters;
+}
+
+/// Whether what a stretch gave when decoded again says less than the segments it would replace,
+/// which hold no loop: decoded alone, Whisper too may jump over speech.
+bool says_less(const Transcript& again, const Transcript& segments, const Redecoding& stretch) {
+  const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
+  return letters_in(again) < letters_in(replaced) &&
+         looping_runs(Transcript(replaced.begin(), replaced.end())).empty();
+}
+
 }  // namespace
 
 CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
@@ -72,6 +87,9 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
       neighbours = Neighbours::hold_their_own;
     }
     drop_neighbours_words(again.back(), segments, found[i], neighbours);
+    if (says_less(again.back(), segments, found[i])) {
+      again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);
+    }
   }
   Transcript mended;
   std::size_t kept = 0;
