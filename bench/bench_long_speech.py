@@ -1,5 +1,6 @@
-"""Quarter-hour readings (`--speech FOLDER`): word errors and the longest run of one text in a
-row, on each road beside whisper-cli with timestamps, for the models that fall into loops."""
+"""Quarter-hour readings (`--speech FOLDER`): word errors, the longest run of one text in a row and
+the longest stretch of words lost, on each road beside whisper-cli with timestamps, for the models
+that fall into loops or drop sentences."""
 
 import itertools
 
@@ -12,10 +13,13 @@ from measuring import Figure
 from support.home import Home
 
 MODELS = ["tiny", "base"]
-# Seed and pauses: both orders have sent the models into loops.
-READINGS = [(7, 0.6, 4.0), (11, 0.3, 8.0)]
+# Seed and pauses: the first two orders have sent the models into loops, and tiny lost sentences
+# in all three.
+READINGS = [(7, 0.6, 4.0), (11, 0.3, 8.0), (19, 0.5, 6.0)]
 MOST_POINTS_ABOVE_CLI = 1
 LONGEST_RUN = 3
+# A lost sentence, not a word or two that the alignment counts as missing.
+LONGEST_LOST_STRETCH = 7
 
 
 def run(context):
@@ -37,26 +41,61 @@ def run(context):
                     "the file road": speech_roads.terminal(home, reading.path),
                     "the file road with the speech gate": speech_roads.gated(app, reading.path),
                 }
-                cli_rate = 100 * jiwer.wer(truth, normalise(" ".join(cli)))
+                cli_heard = Heard(truth, normalise(" ".join(cli)))
                 what = f"{size}, seed {seed}, pauses {shortest}-{longest} s"
-                yield Figure(f"long reading, {what}: whisper-cli word errors", cli_rate, "%")
+                yield Figure(f"long reading, {what}: whisper-cli word errors", cli_heard.rate, "%")
+                yield Figure("  whisper-cli: words lost", cli_heard.deletions, "")
                 yield Figure("  whisper-cli: longest run of one text", longest_run(cli), "")
+                yield Figure(
+                    "  whisper-cli: longest stretch of words lost", cli_heard.longest_lost(), ""
+                )
                 for road, segments in roads.items():
-                    rate = 100 * jiwer.wer(truth, normalise(" ".join(segments)))
-                    yield Figure(f"  {road}: word errors", rate, "%")
+                    heard = Heard(truth, normalise(" ".join(segments)))
+                    yield Figure(f"  {road}: word errors", heard.rate, "%")
                     yield Figure(
                         f"  {road}: points above whisper-cli",
-                        rate - cli_rate,
+                        heard.rate - cli_heard.rate,
                         "pt",
                         at_most=MOST_POINTS_ABOVE_CLI,
                     )
+                    yield Figure(f"  {road}: words lost", heard.deletions, "")
                     yield Figure(
                         f"  {road}: longest run of one text",
                         longest_run(segments),
                         "",
                         at_most=LONGEST_RUN,
                     )
+                    yield Figure(
+                        f"  {road}: longest stretch of words lost that whisper-cli kept",
+                        heard.longest_lost(cli_heard),
+                        "",
+                        at_most=LONGEST_LOST_STRETCH,
+                    )
             app.terminate()
+
+
+class Heard:
+    """What a road heard of the reference text, word by word."""
+
+    def __init__(self, truth: str, text: str):
+        aligned = jiwer.process_words(truth, text)
+        self.rate = 100 * aligned.wer
+        self.deletions = aligned.deletions
+        self.lost = [False] * len(truth.split())
+        for chunk in aligned.alignments[0]:
+            if chunk.type == "delete":
+                self.lost[chunk.ref_start_idx : chunk.ref_end_idx] = [True] * (
+                    chunk.ref_end_idx - chunk.ref_start_idx
+                )
+
+    def longest_lost(self, kept_by=None) -> int:
+        """The most words of the reference in a row that this road lost and, if given, `kept_by`
+        did not."""
+        kept = kept_by.lost if kept_by else [False] * len(self.lost)
+        gone = [lost and not other for lost, other in zip(self.lost, kept, strict=True)]
+        return max(
+            (len(list(run)) for is_gone, run in itertools.groupby(gone) if is_gone), default=0
+        )
 
 
 def longest_run(segments) -> int:

@@ -15,6 +15,10 @@ constexpr Duration kShortestMissed = 600ms;
 /// Around what the detector heard, as the speech gate keeps: it starts late.
 constexpr Duration kBeforeMissed = 800ms;
 constexpr Duration kAfterMissed = 400ms;
+/// The most that a letter of a segment's text can take, at the pace of slow speech (about half
+/// that of reading aloud), and the most that pauses and a breath add to a segment.
+constexpr Duration kLongestLetter = 150ms;
+constexpr Duration kLongestPauses = 1s;
 
 bool same_text(const TranscriptSegment& a, const TranscriptSegment& b) {
   const NormalizedText first = normalize_text(a.text);
@@ -72,6 +76,21 @@ std::vector<SegmentRun> joined(std::vector<SegmentRun> runs) {
   return joined;
 }
 
+/// The longest that the speech of a segment's text can be.
+Duration longest_speech_of(std::string_view text) {
+  const auto letters = static_cast<Duration::rep>(normalize_text(text).size());
+  return kLongestPauses + letters * kLongestLetter;
+}
+
+/// How much of `heard` lies between `from` and `to`.
+Duration speech_within(Duration from, Duration to, std::span<const HeardSpeech> heard) {
+  Duration speech{};
+  for (const HeardSpeech& stretch : heard) {
+    speech += std::max(std::min(stretch.end, to) - std::max(stretch.begin, from), Duration{});
+  }
+  return speech;
+}
+
 /// From the first to the last stretch of `heard` that reaches beyond the fringes between `from`
 /// and `to`, if enough of it does.
 std::optional<HeardSpeech> missed_between(Duration from, Duration to,
@@ -113,6 +132,22 @@ double compression_ratio(std::string_view text) {
   return coded == 0 ? 1 : static_cast<double>(text.size()) / static_cast<double>(coded);
 }
 
+std::vector<SegmentRun> stretched_segments(const Transcript& segments, const HearSpeech& hear) {
+  // As much speech beyond what the text can take as a pause must hold to be decoded again.
+  constexpr Duration kMissed = 2 * kFringe + kShortestMissed;
+  std::vector<SegmentRun> stretched;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const TranscriptSegment& segment = segments[i];
+    const Duration most = longest_speech_of(segment.text) + kMissed;
+    // Only a segment that lasts long enough makes the detector listen.
+    if (segment.end - segment.start < most) continue;
+    if (speech_within(segment.start, segment.end, hear(segment.start, segment.end)) >= most) {
+      stretched.push_back({i, i + 1});
+    }
+  }
+  return stretched;
+}
+
 std::vector<SegmentRun> looping_runs(const Transcript& segments) {
   std::vector<SegmentRun> runs = repeated_texts(segments);
   std::ranges::copy(compressible_windows(segments), std::back_inserter(runs));
@@ -121,7 +156,10 @@ std::vector<SegmentRun> looping_runs(const Transcript& segments) {
 
 std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration length,
                                          const HearSpeech& hear) {
-  const std::vector<SegmentRun> loops = looping_runs(segments);
+  std::vector<SegmentRun> runs = looping_runs(segments);
+  std::ranges::copy(stretched_segments(segments, hear), std::back_inserter(runs));
+  // Loops and stretched segments alike.
+  const std::vector<SegmentRun> loops = joined(std::move(runs));
   const auto start_of = [&](std::size_t index) {
     return index < segments.size() ? segments[index].start : length;
   };
@@ -130,7 +168,7 @@ std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration le
   Duration covered{};  // Up to where the segments before `next` reach.
   for (std::size_t next = 0; next <= segments.size();) {
     if (loop != loops.end() && loop->first == next) {
-      // The speech under a loop is lost as far as the segments around it.
+      // The speech under a loop or a stretched segment is lost as far as the segments around it.
       const Duration after = std::max(start_of(loop->last), covered);
       found.push_back({covered, after, loop->first, loop->last});
       covered = after;

@@ -7,7 +7,8 @@
 
 // Whisper decodes a long recording window by window, each prompted with the text before it. Two
 // faults follow, and both show in what it gives. Its last timestamp in a window may jump over
-// quieter speech, which then has no segment. And a sentence may come back as the prompt of the
+// quieter speech, which then has no segment, or a segment's times may stretch over far more speech
+// than its few words. And a sentence may come back as the prompt of the
 // next window, and the next, so that it repeats segment after segment over other speech.
 
 namespace dorsk::file_transcription {
@@ -43,9 +44,13 @@ std::vector<SegmentRun> looping_runs(const Transcript& segments);
 /// Where the voice detector hears speech between two times of the recording.
 using HearSpeech = std::function<std::vector<HeardSpeech>(Duration from, Duration to)>;
 
-/// What to decode again, in time order and apart from one another: each loop, with the stretch
-/// between the segments around it, and speech that `hear` finds where no segment is. A recording
-/// `length` long; segments in time order.
+/// The segments under whose times `hear` finds much more speech than their text could take: the
+/// decoding jumped over the rest.
+std::vector<SegmentRun> stretched_segments(const Transcript& segments, const HearSpeech& hear);
+
+/// What to decode again, in time order and apart from one another: each loop and each run of
+/// stretched segments, with the stretch between the segments around it, and speech that `hear`
+/// finds where no segment is. A recording `length` long; segments in time order.
 std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration length,
                                          const HearSpeech& hear);
 

@@ -9,11 +9,13 @@
 namespace dorsk::file_transcription {
 namespace {
 
+/// Fewer letters than a sentence.
+constexpr std::size_t kShortestNear = 15;
+
 /// Whether `neighbour` has the words of `text`, which Whisper may have heard a little otherwise
 /// the second time: "in that neighbourhood" for "in the neighbourhood". A short text must be there
 /// as it stands, for a few letters are nearly found in any sentence.
 bool heard_in(std::u32string_view text, std::u32string_view neighbour) {
-  constexpr std::size_t kShortestNear = 15;
   constexpr float kNear = 0.7F;
   if (text.size() < kShortestNear) return neighbour.find(text) != std::u32string_view::npos;
   return text_containment(text, neighbour) >= kNear;
@@ -65,15 +67,33 @@ auto past_timed_words(Words&& words, std::size_t letters) {
   return word;
 }
 
+/// Whether what was heard again lies where `neighbour` was heard, as far as `neighbours` tells.
+bool may_be_where(const TranscriptSegment& again, const TranscriptSegment& neighbour,
+                  Neighbours neighbours) {
+  return neighbours == Neighbours::may_hold_its_speech ||
+         (again.start < neighbour.end && neighbour.start < again.end);
+}
+
+/// Whether `again`, all of whose words `neighbour` has at its edge, is those words heard twice: a
+/// part of the neighbour always is, the whole of it only where `neighbours` says.
+bool heard_twice(const TranscriptSegment& again, std::size_t count,
+                 const TranscriptSegment& neighbour, std::size_t neighbour_words,
+                 Neighbours neighbours) {
+  return count < neighbour_words || may_be_where(again, neighbour, neighbours);
+}
+
 // Whisper may end a segment early, or begin one late: what is decoded again beside it then begins
 // with its last words, or ends with its first ones. These leave them out of `again`, and give
 // whether any of its words remain.
 
-bool drop_words_of_before(TranscriptSegment& again, const TranscriptSegment& before) {
+bool drop_words_of_before(TranscriptSegment& again, const TranscriptSegment& before,
+                          Neighbours neighbours) {
   const SpokenWords spoken = spoken_words(again.text);
-  const std::size_t count = overlap(spoken_words(before.text).words, spoken.words);
+  const std::vector<NormalizedText> theirs = spoken_words(before.text).words;
+  const std::size_t count = overlap(theirs, spoken.words);
   if (count == 0) return true;
-  if (count == spoken.words.size()) return false;
+  if (count == spoken.words.size())
+    return !heard_twice(again, count, before, theirs.size(), neighbours);
   again.text = " " + again.text.substr(spoken.offsets[count]);
   const auto kept = past_timed_words(again.words, letters_in(std::span(spoken.words).first(count)));
   if (kept != again.words.begin()) again.start = std::max(again.start, std::prev(kept)->end);
@@ -81,11 +101,14 @@ bool drop_words_of_before(TranscriptSegment& again, const TranscriptSegment& bef
   return true;
 }
 
-bool drop_words_of_after(TranscriptSegment& again, const TranscriptSegment& after) {
+bool drop_words_of_after(TranscriptSegment& again, const TranscriptSegment& after,
+                         Neighbours neighbours) {
   const SpokenWords spoken = spoken_words(again.text);
-  const std::size_t count = overlap(spoken.words, spoken_words(after.text).words);
+  const std::vector<NormalizedText> theirs = spoken_words(after.text).words;
+  const std::size_t count = overlap(spoken.words, theirs);
   if (count == 0) return true;
-  if (count == spoken.words.size()) return false;
+  if (count == spoken.words.size())
+    return !heard_twice(again, count, after, theirs.size(), neighbours);
   again.text.resize(
       trim_end(std::string_view(again.text).substr(0, spoken.offsets[spoken.words.size() - count]))
           .size());
@@ -96,30 +119,65 @@ bool drop_words_of_after(TranscriptSegment& again, const TranscriptSegment& afte
   return true;
 }
 
-}  // namespace
+/// The segments of `segments` on either side of `stretch` that may have said what it gives again:
+/// Whisper's segments may end a whole sentence early, or begin one late.
+SegmentRun neighbours_of(const Transcript& segments, const Redecoding& stretch) {
+  constexpr std::size_t kNeighbours = 2;
+  return {stretch.first - std::min(stretch.first, kNeighbours),
+          std::min(stretch.last + kNeighbours, segments.size())};
+}
 
-void drop_neighbours_words(Transcript& again, const Transcript& segments,
-                           const Redecoding& stretch) {
+/// Whether `neighbour`, which is not a segment that `stretch` replaces, said `text` already.
+bool said_by_neighbour(const NormalizedText& text, const Transcript& segments,
+                       const Redecoding& stretch, std::size_t neighbour) {
+  return (neighbour < stretch.first || neighbour >= stretch.last) &&
+         heard_in(text, normalize_text(segments[neighbour].text));
+}
+
+/// `again` without the words at its edges that the segments beside the stretch ended or began
+/// with.
+void drop_edge_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
+                     Neighbours neighbours) {
   if (!again.empty() && stretch.first > 0 &&
-      !drop_words_of_before(again.front(), segments[stretch.first - 1]))
+      !drop_words_of_before(again.front(), segments[stretch.first - 1], neighbours))
     again.erase(again.begin());
   if (!again.empty() && stretch.last < segments.size() &&
-      !drop_words_of_after(again.back(), segments[stretch.last]))
+      !drop_words_of_after(again.back(), segments[stretch.last], neighbours))
     again.pop_back();
-  // Whisper's segments may end a whole sentence early, or begin one late.
-  constexpr std::size_t kNeighbours = 2;
-  std::vector<NormalizedText> neighbours;
-  const std::size_t before = stretch.first - std::min(stretch.first, kNeighbours);
-  const std::size_t after = std::min(stretch.last + kNeighbours, segments.size());
-  for (std::size_t i = before; i < stretch.first; ++i)
-    neighbours.push_back(normalize_text(segments[i].text));
-  for (std::size_t i = stretch.last; i < after; ++i)
-    neighbours.push_back(normalize_text(segments[i].text));
+}
+
+}  // namespace
+
+void drop_neighbours_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
+                           Neighbours neighbours) {
+  drop_edge_words(again, segments, stretch, neighbours);
+  const SegmentRun around = neighbours_of(segments, stretch);
   std::erase_if(again, [&](const TranscriptSegment& segment) {
     const NormalizedText text = normalize_text(segment.text);
-    return std::ranges::any_of(
-        neighbours, [&](const NormalizedText& neighbour) { return heard_in(text, neighbour); });
+    return std::ranges::any_of(std::views::iota(around.first, around.last), [&](std::size_t i) {
+      return may_be_where(segment, segments[i], neighbours) &&
+             said_by_neighbour(text, segments, stretch, i);
+    });
   });
+}
+
+SegmentRun said_again_beside(const Transcript& again, const Transcript& segments,
+                             const Redecoding& stretch) {
+  Transcript heard = again;
+  drop_edge_words(heard, segments, stretch, Neighbours::hold_their_own);
+  const SegmentRun neighbours = neighbours_of(segments, stretch);
+  SegmentRun said{stretch.first, stretch.last};
+  for (const TranscriptSegment& segment : heard) {
+    const NormalizedText text = normalize_text(segment.text);
+    // A few words said again are as likely a neighbour's fading end heard twice.
+    if (text.size() < kShortestNear) continue;
+    for (std::size_t i = neighbours.first; i < neighbours.last; ++i) {
+      if (!said_by_neighbour(text, segments, stretch, i)) continue;
+      said.first = std::min(said.first, i);
+      said.last = std::max(said.last, i + 1);
+    }
+  }
+  return said;
 }
 
 }  // namespace dorsk::file_transcription

@@ -7,12 +7,26 @@
 
 namespace dorsk::file_transcription {
 
+/// What the segments beside a stretch may hold: the speech of what it gave, when their times may
+/// be off by a sentence, or only their own, when the stretch takes in each neighbour that could
+/// hold it (see `said_again_beside`).
+enum class Neighbours { may_hold_its_speech, hold_their_own };
+
 /// Leaves out of what a stretch gave when decoded again the segments whose words are all, or
 /// nearly all, in one of the two segments on either side of it, and the words at its start that
 /// the segment before it ended with, or at its end that the segment after it began with: those
-/// were heard there already, but their times ended early or began late. `stretch` is one that
-/// `find_redecodings` gave for `segments`.
-void drop_neighbours_words(Transcript& again, const Transcript& segments,
-                           const Redecoding& stretch);
+/// were heard there already, but their times ended early or began late. Where the neighbours hold
+/// their own speech, a segment that says again all of what a neighbour said is left out only where
+/// their times meet: apart, it was said twice. `stretch` is one that `find_redecodings` gave for
+/// `segments`, or one taken out over its neighbours.
+void drop_neighbours_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
+                           Neighbours neighbours = Neighbours::may_hold_its_speech);
+
+/// The segments from the first to the last one beside `stretch` of which what it gave says a
+/// sentence again, with those that `stretch` replaces: `{stretch.first, stretch.last}` if none.
+/// A sentence may well be said twice, and Whisper may have put a neighbour's text on other speech
+/// than its own, so which of the two holds that speech only a decoding of both can tell.
+SegmentRun said_again_beside(const Transcript& again, const Transcript& segments,
+                             const Redecoding& stretch);
 
 }  // namespace dorsk::file_transcription

@@ -1,7 +1,9 @@
 #include "file_transcription/second_look.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "dorsk/core/dedup.h"
 #include "file_transcription/neighbours_words.h"
 #include "file_transcription/windows.h"
 
@@ -29,19 +31,65 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
   return segments;
 }
 
+/// `found[i]` taken out over the segments `said`, as far as the segments before and after them,
+/// if the stretches beside it leave the room.
+std::optional<Redecoding> widened(std::span<const Redecoding> found, std::size_t i,
+                                  const SegmentRun& said, const Transcript& segments,
+                                  Duration length) {
+  const Redecoding& stretch = found[i];
+  const bool first = i == 0;
+  const bool last = i + 1 == found.size();
+  if (said.first < (first ? 0 : found[i - 1].last) ||
+      said.last > (last ? segments.size() : found[i + 1].first))
+    return std::nullopt;
+  const Duration from = said.first == 0 ? Duration{} : segments[said.first - 1].end;
+  const Duration to = said.last == segments.size() ? length : segments[said.last].start;
+  return Redecoding{std::clamp(from, first ? Duration{} : found[i - 1].end, stretch.begin),
+                    std::clamp(to, stretch.end, last ? length : found[i + 1].begin), said.first,
+                    said.last};
+}
+
+std::size_t letters_in(std::span<const TranscriptSegment> segments) {
+  std::size_t letters = 0;
+  for (const TranscriptSegment& segment : segments) letters += normalize_text(segment.text).size();
+  return letters;
+}
+
+/// Whether what a stretch gave when decoded again says less than the segments it would replace,
+/// which hold no loop: decoded alone, Whisper too may jump over speech.
+bool says_less(const Transcript& again, const Transcript& segments, const Redecoding& stretch) {
+  const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
+  return letters_in(again) < letters_in(replaced) &&
+         looping_runs(Transcript(replaced.begin(), replaced.end())).empty();
+}
+
 }  // namespace
 
 CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const TranscribeOptions& options, Transcript segments,
                                   const HearSpeech& hear) {
   if (!options.timestamps || !engine.carries_context()) return segments;
-  const std::vector<Redecoding> found =
-      find_redecodings(segments, samples_to_duration(samples.size()), hear);
+  const Duration length = samples_to_duration(samples.size());
+  std::vector<Redecoding> found = find_redecodings(segments, length, hear);
   std::vector<Transcript> again;
-  for (const Redecoding& stretch : found) {
+  for (std::size_t i = 0; i < found.size(); ++i) {
     if (options.cancelled && options.cancelled()) return segments;
-    again.push_back(TRY(decode_alone(engine, samples, stretch, options)));
-    drop_neighbours_words(again.back(), segments, stretch);
+    again.push_back(TRY(decode_alone(engine, samples, found[i], options)));
+    Neighbours neighbours = Neighbours::may_hold_its_speech;
+    const SegmentRun said = said_again_beside(again.back(), segments, found[i]);
+    const auto wider = said == SegmentRun{found[i].first, found[i].last}
+                           ? std::nullopt
+                           : widened(found, i, said, segments, length);
+    if (wider) {
+      // Decoded alone together, each sentence comes where it was said, once or twice.
+      found[i] = *wider;
+      again.back() = TRY(decode_alone(engine, samples, found[i], options));
+      neighbours = Neighbours::hold_their_own;
+    }
+    drop_neighbours_words(again.back(), segments, found[i], neighbours);
+    if (says_less(again.back(), segments, found[i])) {
+      again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);
+    }
   }
   Transcript mended;
   std::size_t kept = 0;

@@ -77,6 +77,32 @@ TEST(FindRedecodings, SpeechThatNoSegmentCoversIsDecodedAgainWithSomeRecordingAr
               ElementsAre(Redecoding{1200ms, 6400ms, 0, 0}));
 }
 
+TEST(FindRedecodings, SpeechUnderASegmentThatItsTextCannotFillIsDecodedAgain) {
+  // Whisper stretched a word over eleven seconds.
+  const Transcript segments{{.text = std::string(kLine), .start = 0s, .end = 4s},
+                            {.text = " Large.", .start = 5s, .end = 16s},
+                            {.text = std::string(kLine), .start = 17s, .end = 21s}};
+  Hearing hearing{{{0s, 4300ms}, {5s, 16s}, {17s, 21s}}};
+  EXPECT_THAT(find_redecodings(segments, 22s, hearing.callback()),
+              ElementsAre(Redecoding{4s, 17s, 1, 2}));
+  // Only the segment that lasts longer than its text could take makes the detector listen.
+  EXPECT_THAT(hearing.asked, ElementsAre(std::pair{5s, 16s}));
+
+  // Said slowly, with a breath after it, or followed by a silence.
+  for (const std::vector<HeardSpeech>& speech :
+       {std::vector<HeardSpeech>{{5s, 6s}, {10s, 11s}}, std::vector<HeardSpeech>{{5s, 6500ms}}}) {
+    hearing.speech = speech;
+    EXPECT_THAT(find_redecodings(segments, 22s, hearing.callback()), IsEmpty());
+  }
+
+  // A long text over a long stretch of speech fills it.
+  hearing = {{{0s, 20s}}};
+  EXPECT_THAT(
+      find_redecodings({{.text = std::string(kSpeech), .end = 20s}}, 20s, hearing.callback()),
+      IsEmpty());
+  EXPECT_THAT(hearing.asked, IsEmpty());
+}
+
 TEST(FindRedecodings, ALoopIsDecodedAgainAsFarAsTheSegmentsAroundIt) {
   Hearing hearing{{{0s, 60s}}};
   Transcript segments = spoken({kSpeech, kLine, kLine, kLine, kLine, kOther});

@@ -26,6 +26,43 @@ TEST(DropNeighboursWords, LeavesOutWhatASegmentBesideTheStretchSaidAlready) {
   EXPECT_EQ(again, heard);
 }
 
+TEST(DropNeighboursWords, WhereTheStretchTakesInItsNeighboursASentenceApartFromThemWasSaidTwice) {
+  const Transcript segments = spoken({kLine, kOther, kSpeech});
+  const Transcript again{{.text = std::string(kLine), .start = 5s, .end = 9s},
+                         {.text = std::string(kSpeech), .start = 9s, .end = 11s}};
+  const Redecoding stretch{4s, 10s, 1, 2};
+  Transcript kept = again;
+  drop_neighbours_words(kept, segments, stretch, Neighbours::hold_their_own);
+  EXPECT_EQ(kept, Transcript{again[0]});
+  kept = again;
+  drop_neighbours_words(kept, segments, stretch);
+  EXPECT_EQ(kept, Transcript{});
+}
+
+TEST(SaidAgainBeside, TakesInTheNeighboursOfWhichTheStretchSaysASentenceAgain) {
+  const Transcript segments = spoken({kSpeech, kLine, kOther, " Then they left.", kSpeech, kLine});
+  const Redecoding stretch{14s, 15s, 3, 3};
+  struct Case {
+    std::vector<std::string_view> again;
+    SegmentRun said;
+  };
+  const std::vector<Case> cases{
+      {{" And then they all went home."}, {3, 3}},
+      {{" You don't mean that you thought me so silly.", " And then they all went home."}, {1, 3}},
+      {{" And then they all went home.", kSpeech}, {3, 5}},
+      // Only the two segments on either side are neighbours.
+      {{std::string_view(kLine).substr(0, 20)}, {1, 3}},
+      // Too few letters to be a sentence, and the words that the segment before ended with.
+      {{" Then they left.", " And then they all went home."}, {3, 3}},
+      {{" the summer holidays began.", " And then they all went home."}, {3, 3}},
+  };
+  for (const auto& [again, said] : cases) {
+    Transcript heard;
+    for (const std::string_view text : again) heard.push_back({.text = std::string(text)});
+    EXPECT_EQ(said_again_beside(heard, segments, stretch), said) << again.front();
+  }
+}
+
 TEST(DropNeighboursWords, TrimsTheWordsThatASegmentBesideTheStretchEndedOrBeganWith) {
   const Transcript segments{
       {.text = " We need to approve the budget before the end of the month.", .end = 2s},

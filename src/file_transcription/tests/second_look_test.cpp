@@ -23,18 +23,29 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   return count;
 }
 
-// Two sentences with a second between: what a first pass that went wrong may have made of them
-// is given, and the real model decodes again.
+constexpr std::string_view kBudget = " We need to approve the budget before the end of the month.";
+constexpr std::string_view kCountry =
+    " And so my fellow Americans, ask not what your country can do for you, ask what you can do"
+    " for your country.";
+
+// Sentences with a second between: what a first pass that went wrong may have made of them is
+// given, and the real model decodes again.
 class SecondLook : public ::testing::Test {
  protected:
-  SecondLook() {
-    const Samples first = testing::speech("budget");
-    const Samples second = testing::speech("jfk");
-    recording_ = first;
-    recording_.resize(first.size() + kSpeechRate);
-    second_starts_ = samples_to_duration(recording_.size());
-    recording_.insert(recording_.end(), second.begin(), second.end());
+  SecondLook() { say({"budget", "jfk"}); }
+
+  void say(std::initializer_list<std::string_view> names) {
+    recording_.clear();
+    starts_.clear();
+    for (const std::string_view name : names) {
+      if (!recording_.empty()) recording_.resize(recording_.size() + kSpeechRate);
+      starts_.push_back(samples_to_duration(recording_.size()));
+      const Samples sentence = testing::speech(std::string(name));
+      recording_.insert(recording_.end(), sentence.begin(), sentence.end());
+    }
   }
+
+  Duration end() const { return samples_to_duration(recording_.size()); }
 
   Transcript look_again(Transcript segments, std::vector<HeardSpeech> heard = {}) {
     const auto engine =
@@ -51,30 +62,46 @@ class SecondLook : public ::testing::Test {
   }
 
   Samples recording_;
-  Duration second_starts_{};
+  std::vector<Duration> starts_;
 };
 
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
-  const std::string_view loop = " We need to approve the budget before the end of the month.";
   Transcript looping;
   for (const Duration start : {0s, 5s, 10s}) {
-    looping.push_back({.text = std::string(loop), .start = start, .end = start + 4s});
+    looping.push_back({.text = std::string(kBudget), .start = start, .end = start + 4s});
   }
   const std::string text = text_of(look_again(looping));
   EXPECT_EQ(count_of(text, "budget"), 1) << text;
   EXPECT_THAT(text, HasSubstr("what you can do for your country"));
 }
 
+TEST_F(SecondLook, TheSpeechUnderASegmentThatItsWordsCannotFillIsHeardAgain) {
+  // Whisper jumped over the second sentence within the times of the first.
+  const Transcript stretched{{.text = std::string(kBudget), .start = 0s, .end = end()}};
+  const std::string text = text_of(look_again(stretched, {{0s, 2900ms}, {starts_[1], end()}}));
+  EXPECT_EQ(count_of(text, "month"), 1) << text;
+  EXPECT_THAT(text, HasSubstr("what you can do for your country"));
+}
+
+TEST_F(SecondLook, ASentenceSaidTwiceStaysTwiceWhereWhisperPutTheNextTextOnItsSecondSaying) {
+  say({"budget", "budget", "jfk"});
+  // Whisper wrote the second saying once, and its next text there; the speech of that text has
+  // no segment.
+  const Transcript slid{{.text = std::string(kBudget), .start = 0s, .end = 2800ms},
+                        {.text = std::string(kCountry), .start = starts_[1], .end = starts_[2]}};
+  const std::string text = text_of(
+      look_again(slid, {{0s, 2900ms}, {starts_[1], starts_[1] + 2900ms}, {starts_[2], end()}}));
+  EXPECT_EQ(count_of(text, "month"), 2) << text;
+  EXPECT_EQ(count_of(text, "for your country"), 1) << text;
+}
+
 TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeardAndWhatASegmentHasStaysOnce) {
-  const Duration end = samples_to_duration(recording_.size());
   // Whisper ended the first sentence early, and then jumped over the second one.
-  const Transcript first{{.text = " We need to approve the budget before the end of the month.",
-                          .start = 0s,
-                          .end = 2s}};
+  const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = 2s}};
   // What the detector does not hear is not decoded again.
   EXPECT_EQ(look_again(first, {{0s, 2s}}), first);
 
-  const std::string text = text_of(look_again(first, {{0s, 2800ms}, {second_starts_, end}}));
+  const std::string text = text_of(look_again(first, {{0s, 2800ms}, {starts_[1], end()}}));
   EXPECT_EQ(count_of(text, "month"), 1) << text;
   EXPECT_THAT(text, HasSubstr("what you can do for your country"));
 }
