@@ -22,6 +22,7 @@ from bench_accuracy import CLOSING, Recordings, reading_aloud, spoken_spans
 from bench_live import start_session
 from bench_transcribe import three_minutes
 from measuring import Figure, process_cpu_seconds, seconds
+from speech_roads import as_shipped
 from support.home import Home
 from support.live import finals
 from support.sound import MICROPHONE, SoundServer
@@ -72,13 +73,6 @@ def busy(count: int):
         for loop in loops:
             loop.kill()
             loop.wait()
-
-
-def as_shipped(home: Home) -> Home:
-    """Threads as the program and whisper.cpp choose them, not as the tests share the cores."""
-    for name in ("DORSK_ASR_THREADS", "OMP_WAIT_POLICY", "OMP_NUM_THREADS"):
-        home.env.pop(name, None)
-    return home
 
 
 def file_road(context):

@@ -43,3 +43,10 @@ def gated(app, wav) -> list[str]:
 def with_threads(home):
     home.env |= {"DORSK_ASR_THREADS": THREADS, "OMP_NUM_THREADS": THREADS}
     return home
+
+
+def as_shipped(home):
+    """Threads as the program and whisper.cpp choose them, not as the tests share the cores."""
+    for name in ("DORSK_ASR_THREADS", "OMP_WAIT_POLICY", "OMP_NUM_THREADS"):
+        home.env.pop(name, None)
+    return home
