@@ -108,6 +108,22 @@ void restore_recording_times(Transcript& segments, std::span<const GatedSpan> sp
   pipeline::remap_gated_timestamps(segments, spans);
 }
 
+void end_in_silence_after_words(Transcript& segments, std::span<const HeardSpeech> heard) {
+  const auto middle_of_silence_before = [&](std::size_t stretch) {
+    return heard[stretch - 1].end + (heard[stretch].begin - heard[stretch - 1].end) / 2;
+  };
+  for (TranscriptSegment& segment : segments) {
+    if (segment.words.empty()) continue;
+    // A word belongs to the side of a silence where it begins.
+    const Duration last_word = segment.words.back().start;
+    std::size_t next = 1;
+    while (next < heard.size() && middle_of_silence_before(next) <= last_word) ++next;
+    if (next >= heard.size() || segment.end <= heard[next].begin) continue;
+    segment.end = std::max(segment.start, middle_of_silence_before(next));
+    for (WordTiming& word : segment.words) keep_within(word, segment.start, segment.end);
+  }
+}
+
 void keep_to_heard_speech(Transcript& segments, std::span<const HeardSpeech> heard) {
   // Where the detector was late, speech begins in the margin; where it was not, the margin is
   // silence. Either way a cue is then off by less than half a second.

@@ -25,6 +25,12 @@ GatedSpeech gate_speech(Segmenter& segmenter, SampleView recording, const std::s
 /// Takes the times of what was recognised in gated speech back to the recording.
 void restore_recording_times(Transcript& segments, std::span<const pipeline::GatedSpan> spans);
 
+/// Whisper may stretch a segment's end over a silence that was cut out after its last word, and
+/// on over the speech after it, which then has no text and counts as heard. Such a segment ends
+/// in the middle of that silence instead, so that the speech after it is heard again. `heard` and
+/// `segments` on the gated timeline.
+void end_in_silence_after_words(Transcript& segments, std::span<const HeardSpeech> heard);
+
 /// An engine may begin a segment where the audio it was given begins. Keeps segments from
 /// reaching far into the margins kept around the speech.
 void keep_to_heard_speech(Transcript& segments, std::span<const HeardSpeech> heard);

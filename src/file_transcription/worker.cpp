@@ -74,7 +74,8 @@ class Worker {
     if (gated.spans.empty()) return Transcript();
     if (!job_.speaker_model_dir) recording_ = Samples();  // Leaves the memory to the engine.
     const std::vector<HeardSpeech> heard = heard_in_gated_speech(gated);
-    Transcript segments = TRY(recognise(gated.samples, [&](Duration, Duration) { return heard; }));
+    Transcript segments = TRY(recognise(
+        gated.samples, [&](Duration, Duration) { return heard; }, heard));
     restore_recording_times(segments, gated.spans);
     keep_to_heard_speech(segments, gated.heard);
     return segments;
@@ -84,7 +85,9 @@ class Worker {
     return levelled(models::build_voice_activity_detector(SourceKind::File));
   }
 
-  CoreResult<Transcript> recognise(SampleView samples, const HearSpeech& hear) {
+  /// `cut_between`: the speech between whose stretches silence was cut out.
+  CoreResult<Transcript> recognise(SampleView samples, const HearSpeech& hear,
+                                   std::span<const HeardSpeech> cut_between = {}) {
     if (cancelled()) return Transcript();
     enter_stage("transcribing");
     const auto engine = TRY(job_.build_engine());
@@ -96,6 +99,7 @@ class Worker {
     options.cancelled = [this] { return cancelled(); };
     options.progress = [this](std::uint32_t percent) { emit_file_progress(percent); };
     Transcript segments = TRY(transcribe_recording(*engine, samples, options));
+    end_in_silence_after_words(segments, cut_between);
     return look_again(*engine, samples, options, std::move(segments), hear);
   }
 

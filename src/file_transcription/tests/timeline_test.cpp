@@ -69,6 +69,45 @@ TEST(GateSpeech, KeepsSomeOfTheRecordingAroundEachStretchAndJoinsWhatThenTouches
   EXPECT_THAT(gate_speech(deaf, recording, {}).spans, ::testing::IsEmpty());
 }
 
+TEST(EndInSilenceAfterWords, ASegmentEndsOnTheSideOfASilenceWhereItsLastWordBegins) {
+  // Silences from 4 s to 6 s and from 9 s to 11 s, their middles at 5 s and 10 s.
+  const std::vector<HeardSpeech> heard{{0s, 4s}, {6s, 9s}, {11s, 14s}};
+  struct Case {
+    const char* what;
+    Duration last_word;
+    Duration end;
+    Duration ended;
+  };
+  const Case cases[] = {
+      {"stretched over the next speech", 3500ms, 8500ms, 5s},
+      {"stretched over two more", 3500ms, 13s, 5s},
+      {"stretched over the speech after its own", 7s, 13s, 10s},
+      {"its last word in the next speech", 6200ms, 8500ms, 8500ms},
+      {"its last word begun late in the silence", 5200ms, 8500ms, 8500ms},
+      {"ending in the silence", 3500ms, 5800ms, 5800ms},
+      {"ending where the next speech begins", 3500ms, 6s, 6s},
+      {"in the last speech", 12s, 14s, 14s},
+  };
+  for (const auto& [what, last_word, end, ended] : cases) {
+    Transcript segments{
+        {.words = {{" first", 1s, 2s}, {" last", last_word, end}}, .start = 1s, .end = end}};
+    end_in_silence_after_words(segments, heard);
+    EXPECT_EQ(segments[0].end, ended) << what;
+    EXPECT_EQ(segments[0].words.back().end, ended) << what;
+    EXPECT_EQ(segments[0].words.front(), (WordTiming{" first", 1s, 2s})) << what;
+  }
+
+  // Without words nothing shows where its text ends, and without a cut nothing was cut.
+  const Transcript untimed{{.start = 1s, .end = 8500ms}};
+  Transcript segments = untimed;
+  end_in_silence_after_words(segments, heard);
+  EXPECT_EQ(segments, untimed);
+  const Transcript one_stretch{{.words = {{" last", 3500ms, 8500ms}}, .start = 1s, .end = 8500ms}};
+  segments = one_stretch;
+  end_in_silence_after_words(segments, std::span(heard).first(1));
+  EXPECT_EQ(segments, one_stretch);
+}
+
 TEST(LabelSpeakers, WordsInAPauseStayWithTheirNeighbours) {
   const std::vector<SpeakerTurn> turns{{1s, 2s, 0}, {3s, 4s, 0}, {5s, 6s, 1}};
   const TranscriptSegment heard{
