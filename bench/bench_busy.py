@@ -42,8 +42,9 @@ CAP_TIMES_CLI = 5  # A file run is ended at that many times whisper-cli's time, 
 CAP_SECONDS = 300
 CATCH_UP_SECONDS = 30  # After the reading, for the closing sentence; then the session is stopped.
 STOP_CAP_SECONDS = 30  # A stop transcribes for at most 8 seconds.
-LATE_QUIET_SECONDS = 10  # After a stop, what is left to decode comes within this of each other.
-LATE_CAP_SECONDS = 120
+LATE_LOOK_SECONDS = 2  # After a stop, how often to look whether the program still decodes.
+IDLE_CPU_SECONDS = 0.2
+LATE_CAP_SECONDS = 180
 MOST_CORES = 4  # That a live session may keep busy, per second of speech, on a quiet machine.
 
 
@@ -193,15 +194,16 @@ def live_session(root, reading, spans, count: int) -> Session:
 
 
 def wait_for_the_last_final(app) -> list[dict]:
-    """The finals, once LATE_QUIET_SECONDS have passed without another, or LATE_CAP_SECONDS."""
+    """The finals, once the program has gone idle after a stop (its threads took less than
+    IDLE_CPU_SECONDS over LATE_LOOK_SECONDS), or after LATE_CAP_SECONDS."""
     deadline = time.monotonic() + LATE_CAP_SECONDS
-    seen = finals(app)
+    used = process_cpu_seconds(app.process.pid)
     while time.monotonic() < deadline:
-        time.sleep(LATE_QUIET_SECONDS)
-        if len(now := finals(app)) == len(seen):
+        time.sleep(LATE_LOOK_SECONDS)
+        before, used = used, process_cpu_seconds(app.process.pid)
+        if used - before < IDLE_CPU_SECONDS:
             break
-        seen = now
-    return seen
+    return finals(app)
 
 
 def timed_stop(app) -> float | None:
