@@ -142,7 +142,8 @@ def live_road(context):
         cores = session.cpu_seconds / speech_seconds
         bound = MOST_CORES if busy_count == 0 else None
         yield Figure("  cores busy per second of speech", cores, "core", at_most=bound)
-        yield from timing_figures(session.timing)
+        # With every core busy a final always waits, and no partial is decoded.
+        yield from timing_figures(session.timing, partials_due=busy_count < CORES)
         yield Figure(
             "  stop_session",
             STOP_CAP_SECONDS if session.stop_seconds is None else session.stop_seconds,
@@ -158,11 +159,11 @@ def live_road(context):
         )
 
 
-def timing_figures(timing: live_timing.Timing):
+def timing_figures(timing: live_timing.Timing, partials_due: bool):
     """The partials' cadence and the finals' lag, side by side."""
     for what, value, bound in [
         ("first partial after a recording starts, median", timing.first_partial, None),
-        ("then a partial every, median", timing.cadence, 1.5),
+        ("then a partial every, median", timing.cadence, 1.5 if partials_due else None),
         ("end of a recording to the next final, median", timing.lag, None),
     ]:
         yield Figure(f"  {what}", math.inf if value is None else value, "s", at_most=bound)
