@@ -54,6 +54,26 @@ int audio_context_for(std::size_t samples) {
   return static_cast<int>(std::min(samples * kPerSecond / kSpeechRate + kMargin, kWholeWindow));
 }
 
+/// The most tokens that `samples` of speech can hold: quick speech in a language that takes
+/// many tokens a word, and a margin. A model that loops on a cut-off word would go on to its
+/// limit of a few hundred.
+int most_tokens_for(std::size_t samples) {
+  constexpr std::size_t kPerSecond = 10;
+  constexpr std::size_t kMargin = 10;
+  return static_cast<int>(samples * kPerSecond / kSpeechRate + kMargin);
+}
+
+/// A partial is decoded once, at the lowest temperature, and no longer than its speech: it
+/// ends mid-word, so the checks that send a final back for another try at a higher temperature
+/// would often fail it, and a retry costs as much again for words shown for a moment.
+void decode_as_partial(whisper_full_params& params, std::size_t samples) {
+  params.n_threads = std::min(params.n_threads, kPartialThreads);
+  params.audio_ctx = audio_context_for(samples);
+  params.temperature_inc = 0;
+  params.max_tokens = most_tokens_for(samples);
+  params.single_segment = true;
+}
+
 /// Moves the segment to [from, to], its words in proportion.
 void move_into(TranscriptSegment& segment, Duration from, Duration to) {
   const Duration length = segment.end - segment.start;
@@ -114,10 +134,7 @@ class WhisperCppEngine final : public OfflineEngine {
     whisper_full_params params = decoding_params(accurate_, prompt, live_language_);
     params.no_context = true;
     params.no_timestamps = true;
-    if (partial) {
-      params.n_threads = std::min(params.n_threads, kPartialThreads);
-      params.audio_ctx = audio_context_for(samples.size());
-    }
+    if (partial) decode_as_partial(params, samples.size());
     TranscribeOptions options{.cancelled = cancelled};
     forward_callbacks(options, params);
 

@@ -30,11 +30,14 @@ TEST(WhisperCpp, ALiveWindowIsOneUntimedSegment) {
 
   EXPECT_TRUE(must(engine->transcribe({}, kSpeechRate)).empty());
 
-  // A partial that is no longer wanted gives nothing, and the engine goes on working after it.
+  // A partial, decoded once and on a bounded number of tokens, still has every word. One that is
+  // no longer wanted gives nothing, and the engine goes on working after it.
   bool stopping = false;
   const TranscribeRequest partial{
       .mode = TranscribeRequest::LivePartial{SourceKind::System, [&] { return stopping; }}};
-  EXPECT_THAT(must(engine->transcribe_with(speech, kSpeechRate, partial)), ::testing::SizeIs(1));
+  const Transcript shown = must(engine->transcribe_with(speech, kSpeechRate, partial));
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_THAT(shown[0].text, HasSubstr("approve the budget"));
   stopping = true;
   EXPECT_TRUE(must(engine->transcribe_with(speech, kSpeechRate, partial)).empty());
   EXPECT_THAT(must(engine->transcribe(speech, kSpeechRate)), ::testing::SizeIs(1));

@@ -61,7 +61,11 @@ struct LevelSegmenter final : Segmenter {
     if (!speech) return {};
     return {*std::exchange(speech, std::nullopt)};
   }
-  std::optional<SpeechChunk> current() const override { return speech; }
+  /// As a real detector, none for the first moment of speech.
+  std::optional<SpeechChunk> current() const override {
+    if (!speech || speech->samples.size() < kSpeechRate / 5) return std::nullopt;
+    return speech;
+  }
   bool is_speaking() const override { return speech.has_value(); }
   std::optional<SpeechChunk> speech;
 };
@@ -134,23 +138,23 @@ TEST_F(Pipeline, ASlowEngineGetsFinalsFirstAndOnlyTheNewestPartialWindow) {
   unblock();
   await(heard, 3);
   EXPECT_THAT(heard.get(), ElementsAre("mic partial #0 at 0: late", "mic final #0 at 0: 1500 ms",
-                                       "system partial #1 at 1000: 2000 ms"));
+                                       "system partial #1 at 200: 2000 ms"));
 }
 
-TEST_F(Pipeline, PartialsComeAsOftenAsTheEngineKeepsUp) {
+TEST_F(Pipeline, PartialsComeAtOnceThenRestTheEngineAsLongAsItTook) {
   engine->blocks = true;
   start(true);
-  mic.speak(500ms);
+  mic.speak(200ms);
   await_calls(1);
-  clock->advance(5s);
+  clock->advance(600ms);
   unblock();
   await(heard, 1);
-  mic.speak(1500ms);
+  mic.speak(1200ms);
   await(heard, 2);
-  mic.speak(300ms);
+  mic.speak(300ms);  // That one took no time: the next comes at the shortest interval.
   await(heard, 3);
-  EXPECT_THAT(heard.get(), ElementsAre("mic partial #0 at 0: late", "mic partial #0 at 0: 2000 ms",
-                                       "mic partial #0 at 0: 2300 ms"));
+  EXPECT_THAT(heard.get(), ElementsAre("mic partial #0 at 0: late", "mic partial #0 at 0: 1400 ms",
+                                       "mic partial #0 at 0: 1700 ms"));
 }
 
 TEST_F(Pipeline, AStopKeepsTheBacklogAndTheUtteranceInProgress) {

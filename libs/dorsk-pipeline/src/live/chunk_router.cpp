@@ -12,7 +12,9 @@ ChunkRouter::ChunkRouter(std::optional<PipelineSpool> spool, std::shared_ptr<con
 }
 
 Duration ChunkRouter::partial_interval() const {
-  return std::clamp<Duration>(partial_cost_, 300ms, 1500ms);
+  // The engine rests as long as a partial took it, so that while someone speaks, partials keep
+  // its threads busy half of the time at most.
+  return std::clamp<Duration>(2 * partial_cost_.load(), 300ms, 1500ms);
 }
 
 void ChunkRouter::send_partial(ChunkMessage message) {

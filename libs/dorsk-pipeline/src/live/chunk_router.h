@@ -13,7 +13,7 @@ class ChunkRouter {
   ChunkRouter(std::optional<PipelineSpool> spool, std::shared_ptr<const Clock> clock);
 
   std::uint64_t next_sequence_number() { return sequence_++; }
-  /// How much audio lies between two partial windows: about what the engine needs for one.
+  /// How much audio lies between two partial windows: about twice what the engine needs for one.
   Duration partial_interval() const;
 
   void send_partial(ChunkMessage message);

@@ -62,12 +62,15 @@ void VadWorker::report_speaking(bool speaking) {
 
 void VadWorker::offer_partial(Duration elapsed) {
   since_partial_ = saturating_add(since_partial_, elapsed);
-  if (since_partial_ < router_->partial_interval()) return;
+  // The first words of an utterance are shown as soon as the segmenter has any; the next
+  // follow at the pace the engine keeps.
+  const bool first = !reserved_;
+  if (!first && since_partial_ < router_->partial_interval()) return;
+  auto chunk = input_.segmenter->current();
+  if (!chunk) return;
   since_partial_ = 0ns;
-  if (auto chunk = input_.segmenter->current()) {
-    keep_newest(*chunk, partial_window_);
-    router_->send_partial({std::move(*chunk), input_.kind, utterance_number(), false});
-  }
+  keep_newest(*chunk, partial_window_);
+  router_->send_partial({std::move(*chunk), input_.kind, utterance_number(), false});
 }
 
 std::uint64_t VadWorker::utterance_number() {
