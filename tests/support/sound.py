@@ -1,6 +1,8 @@
 """A real sound server of the test's own, with loudspeakers and a microphone to play into."""
 
+import contextlib
 import json
+import os
 import shutil
 import signal
 import subprocess
@@ -22,6 +24,14 @@ source_properties="device.description='{MICROPHONE}'"
 set-default-sink speakers
 set-default-source mic
 """
+
+
+def raise_priority():
+    """As a desktop's sound server runs: ahead of other programs, or else beside busy ones it
+    falls minutes behind the speech and the program hears it only after the stop. Where that is
+    not allowed, at the usual priority."""
+    with contextlib.suppress(OSError):
+        os.nice(-15)
 
 
 class SoundServer:
@@ -52,6 +62,7 @@ class SoundServer:
             ["pulseaudio", *options, "-F", self._folder / "setup.pa"],
             env=self._env | {"XDG_RUNTIME_DIR": str(self._folder)},
             stderr=subprocess.DEVNULL,
+            preexec_fn=raise_priority,
         )
         wait_until(lambda: self.pactl("get-default-source") == "mic", "the sound server")
 
