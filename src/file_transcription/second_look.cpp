@@ -20,6 +20,8 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
   alone.prompt.clear();
   alone.carry_context = false;
   alone.progress = nullptr;
+  // A stretch is mostly a few seconds, where a whole window would cost the encoder 30.
+  alone.only_the_audio = true;
   Transcript segments;
   for (const SampleView window : split_file_windows(samples.subspan(begin, end - begin))) {
     Transcript heard = TRY(engine.transcribe_long(window, kSpeechRate, alone));

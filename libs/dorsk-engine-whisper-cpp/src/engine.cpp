@@ -163,6 +163,9 @@ class WhisperCppEngine final : public OfflineEngine {
     // Suppressing Whisper's notes on noise ("(wind blowing)") makes it repeat a sentence instead.
     // So it may write them, and they are left out here.
     params.suppress_nst = false;
+    if (options.only_the_audio && !reads_windows_quickly()) {
+      params.audio_ctx = audio_context_for(samples.size());
+    }
     forward_callbacks(options, params);
 
     Transcript segments;
@@ -207,6 +210,13 @@ class WhisperCppEngine final : public OfflineEngine {
     params.logprob_thold = config_.logprob_thold;
     params.no_speech_thold = config_.no_speech_thold;
     return params;
+  }
+
+  /// Tiny's encoder, of four layers where base has six: on less than a whole window it loses
+  /// sentences that a whole one keeps, and it reads a whole one in a third of base's time.
+  bool reads_windows_quickly() const {
+    constexpr int kLayersOfBase = 6;
+    return whisper_model_n_audio_layer(whisper_.get()) < kLayersOfBase;
   }
 
   /// Gives the number of segments.

@@ -23,6 +23,11 @@ struct TranscribeOptions {
   /// in this call or an earlier one. Off, a stretch is decoded on its own; whisper.cpp, given a
   /// `prompt`, still carries the text within one call.
   bool carry_context = true;
+  /// Whether an engine that reads audio in windows of a fixed length may read only the audio it
+  /// is given: far quicker for a piece much shorter than a window, and a little less sure.
+  /// whisper.cpp still reads whole windows with its smallest models, which then lose words and
+  /// read a window in a fraction of the time.
+  bool only_the_audio = false;
 };
 
 struct TranscribeRequest {
