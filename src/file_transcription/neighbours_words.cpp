@@ -180,4 +180,18 @@ SegmentRun said_again_beside(const Transcript& again, const Transcript& segments
   return said;
 }
 
+void keep_unsaid_sentences(Transcript& again, const Transcript& segments,
+                           const Redecoding& stretch) {
+  const Transcript replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
+  if (!looping_runs(replaced).empty()) return;
+  std::string said;
+  for (const TranscriptSegment& segment : again) said += segment.text;
+  const NormalizedText heard = normalize_text(said);
+  for (const TranscriptSegment& segment : replaced) {
+    const NormalizedText text = normalize_text(segment.text);
+    if (text.size() >= kShortestNear && !heard_in(text, heard)) again.push_back(segment);
+  }
+  std::ranges::stable_sort(again, {}, &TranscriptSegment::start);
+}
+
 }  // namespace dorsk::file_transcription

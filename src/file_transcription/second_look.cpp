@@ -91,6 +91,8 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
     drop_neighbours_words(again.back(), segments, found[i], neighbours);
     if (says_less(again.back(), segments, found[i])) {
       again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);
+    } else {
+      keep_unsaid_sentences(again.back(), segments, found[i]);
     }
   }
   Transcript mended;

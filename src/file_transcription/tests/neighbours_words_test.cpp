@@ -96,5 +96,48 @@ TEST(DropNeighboursWords, TrimsTheWordsThatASegmentBesideTheStretchEndedOrBeganW
   EXPECT_EQ(again, kept);
 }
 
+TEST(KeepUnsaidSentences, PutsBackTheSentencesOfReplacedSegmentsThatTheStretchDoesNotSay) {
+  const Transcript segments = spoken({kLine, kOther, kSpeech, " Anon."});
+  const TranscriptSegment other_heard_otherwise{
+      .text =
+          " The budget was approved in March after a long meeting where every department argued"
+          " for its share, and the director promised a review of travel costs before the"
+          " summer holidays.",
+      .start = 6s,
+      .end = 9s};
+  const Transcript looping = spoken({kLine, kLine, kLine, kLine});
+  struct Case {
+    const char* what;
+    const Transcript& segments;
+    Redecoding stretch;
+    Transcript again;
+    Transcript kept;
+  };
+  const Case cases[] = {
+      {"a sentence beyond the stretch",
+       segments,
+       {4s, 14s, 1, 3},
+       {segments[1]},
+       {segments[1], segments[2]}},
+      {"one heard otherwise",
+       segments,
+       {4s, 14s, 1, 2},
+       {other_heard_otherwise},
+       {other_heard_otherwise}},
+      {"in time order",
+       segments,
+       {0s, 14s, 0, 3},
+       {segments[2]},
+       {segments[0], segments[1], segments[2]}},
+      {"a few words", segments, {14s, 20s, 3, 4}, {}, {}},
+      {"a loop", looping, {0s, 20s, 0, 4}, {segments[1]}, {segments[1]}},
+  };
+  for (const Case& test : cases) {
+    Transcript again = test.again;
+    keep_unsaid_sentences(again, test.segments, test.stretch);
+    EXPECT_EQ(again, test.kept) << test.what;
+  }
+}
+
 }  // namespace
 }  // namespace dorsk::file_transcription
