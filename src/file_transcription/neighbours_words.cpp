@@ -182,16 +182,27 @@ SegmentRun said_again_beside(const Transcript& again, const Transcript& segments
 
 void keep_unsaid_sentences(Transcript& again, const Transcript& segments,
                            const Redecoding& stretch) {
-  const Transcript replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
-  if (!looping_runs(replaced).empty()) return;
+  const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
+  if (!looping_runs(Transcript(replaced.begin(), replaced.end())).empty()) return;
+  const auto says = [](const TranscriptSegment& segment, const TranscriptSegment& sentence) {
+    return heard_in(normalize_text(sentence.text), normalize_text(segment.text));
+  };
   std::string said;
   for (const TranscriptSegment& segment : again) said += segment.text;
-  const NormalizedText heard = normalize_text(said);
-  for (const TranscriptSegment& segment : replaced) {
-    const NormalizedText text = normalize_text(segment.text);
-    if (text.size() >= kShortestNear && !heard_in(text, heard)) again.push_back(segment);
+  const TranscriptSegment all_said{.text = std::move(said)};
+  for (std::size_t i = 0; i < replaced.size(); ++i) {
+    if (normalize_text(replaced[i].text).size() < kShortestNear || says(all_said, replaced[i]))
+      continue;
+    // After the last new segment that says a sentence said before it.
+    const auto after = std::ranges::find_if(std::views::reverse(again), [&](const auto& segment) {
+      return std::ranges::any_of(replaced.first(i), [&](const auto& before) {
+        return says(segment, before);
+      });
+    });
+    TranscriptSegment kept = replaced[i];
+    if (after != again.rend()) shift_segment(kept, std::max(after->end - kept.start, Duration{}));
+    again.insert(after.base(), std::move(kept));
   }
-  std::ranges::stable_sort(again, {}, &TranscriptSegment::start);
 }
 
 }  // namespace dorsk::file_transcription

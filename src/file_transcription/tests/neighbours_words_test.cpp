@@ -98,13 +98,16 @@ TEST(DropNeighboursWords, TrimsTheWordsThatASegmentBesideTheStretchEndedOrBeganW
 
 TEST(KeepUnsaidSentences, PutsBackTheSentencesOfReplacedSegmentsThatTheStretchDoesNotSay) {
   const Transcript segments = spoken({kLine, kOther, kSpeech, " Anon."});
-  const TranscriptSegment other_heard_otherwise{
-      .text =
-          " The budget was approved in March after a long meeting where every department argued"
-          " for its share, and the director promised a review of travel costs before the"
-          " summer holidays.",
-      .start = 6s,
-      .end = 9s};
+  const auto at = [](std::string_view text, Duration start, Duration end) {
+    return TranscriptSegment{.text = std::string(text), .start = start, .end = end};
+  };
+  const TranscriptSegment other_heard_otherwise =
+      at(" The budget was approved in March after a long meeting where every department argued"
+         " for its share, and the director promised a review of travel costs before the summer"
+         " holidays.",
+         6s, 9s);
+  // Whisper said the line twice with the speech between, and put the next sentence on it.
+  const Transcript said_twice{at(kLine, 1s, 3s), at(kSpeech, 4s, 6s), at(kLine, 7s, 8s)};
   const Transcript looping = spoken({kLine, kLine, kLine, kLine});
   struct Case {
     const char* what;
@@ -114,20 +117,13 @@ TEST(KeepUnsaidSentences, PutsBackTheSentencesOfReplacedSegmentsThatTheStretchDo
     Transcript kept;
   };
   const Case cases[] = {
-      {"a sentence beyond the stretch",
-       segments,
-       {4s, 14s, 1, 3},
-       {segments[1]},
+      {"a sentence beyond the stretch", segments, {4s, 14s, 1, 3}, {segments[1]},
        {segments[1], segments[2]}},
-      {"one heard otherwise",
-       segments,
-       {4s, 14s, 1, 2},
-       {other_heard_otherwise},
+      {"one heard otherwise", segments, {4s, 14s, 1, 2}, {other_heard_otherwise},
        {other_heard_otherwise}},
-      {"in time order",
-       segments,
-       {0s, 14s, 0, 3},
-       {segments[2]},
+      {"after what was said before it", segments, {0s, 9s, 0, 2}, said_twice,
+       {said_twice[0], said_twice[1], said_twice[2], at(kOther, 8s, 12s)}},
+      {"none said before it", segments, {0s, 14s, 0, 3}, {segments[2]},
        {segments[0], segments[1], segments[2]}},
       {"a few words", segments, {14s, 20s, 3, 4}, {}, {}},
       {"a loop", looping, {0s, 20s, 0, 4}, {segments[1]}, {segments[1]}},
