@@ -195,9 +195,8 @@ void keep_unsaid_sentences(Transcript& again, const Transcript& segments,
       continue;
     // After the last new segment that says a sentence said before it.
     const auto after = std::ranges::find_if(std::views::reverse(again), [&](const auto& segment) {
-      return std::ranges::any_of(replaced.first(i), [&](const auto& before) {
-        return says(segment, before);
-      });
+      return std::ranges::any_of(replaced.first(i),
+                                 [&](const auto& before) { return says(segment, before); });
     });
     TranscriptSegment kept = replaced[i];
     if (after != again.rend()) shift_segment(kept, std::max(after->end - kept.start, Duration{}));

@@ -10,7 +10,8 @@ namespace dorsk::file_transcription {
 /// recording: each stretch that `find_redecodings` finds is decoded again on its own, without
 /// prompt or carried context, and its segments take the place of those there were. Where it says a
 /// sentence of a segment beside it again, it is decoded once more together with that segment. The
-/// engine filters them as it filtered the first ones. Gives `segments` as they were without
+/// engine filters them as it filtered the first ones. A sentence of those segments that it does not
+/// say stays, unless they hold a loop. Gives `segments` as they were without
 /// timestamps, since then nothing can be placed, and for other engines.
 CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const TranscribeOptions& options, Transcript segments,
