@@ -190,8 +190,16 @@ void keep_unsaid_sentences(Transcript& again, const Transcript& segments,
   std::string said;
   for (const TranscriptSegment& segment : again) said += segment.text;
   const TranscriptSegment all_said{.text = std::move(said)};
+  const SegmentRun around = neighbours_of(segments, stretch);
+  const auto said_beside = [&](const TranscriptSegment& sentence) {
+    const NormalizedText text = normalize_text(sentence.text);
+    return std::ranges::any_of(std::views::iota(around.first, around.last), [&](std::size_t i) {
+      return said_by_neighbour(text, segments, stretch, i);
+    });
+  };
   for (std::size_t i = 0; i < replaced.size(); ++i) {
-    if (normalize_text(replaced[i].text).size() < kShortestNear || says(all_said, replaced[i]))
+    if (normalize_text(replaced[i].text).size() < kShortestNear || says(all_said, replaced[i]) ||
+        said_beside(replaced[i]))
       continue;
     // After the last new segment that says a sentence said before it.
     const auto after = std::ranges::find_if(std::views::reverse(again), [&](const auto& segment) {

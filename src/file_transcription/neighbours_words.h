@@ -29,11 +29,12 @@ void drop_neighbours_words(Transcript& again, const Transcript& segments, const 
 SegmentRun said_again_beside(const Transcript& again, const Transcript& segments,
                              const Redecoding& stretch);
 
-/// Puts back into what a stretch gave each segment that it replaces whose sentence it does not
-/// say, unless those segments hold a loop: decoded alone, Whisper too may jump over a sentence, and
-/// where the segments' times were off by one, its speech may lie beyond the stretch. Each goes
-/// after the last new segment that says a sentence said before it, and no earlier than that one
-/// ends. A few words are not put back, for they may well be there heard otherwise.
+/// Puts back into what a stretch gave each segment that it replaces whose sentence neither it nor
+/// a segment beside it says, unless those segments hold a loop: decoded alone, Whisper too may jump
+/// over a sentence, and where the segments' times were off by one, its speech may lie beyond the
+/// stretch. Each goes after the last new segment that says a sentence said before it, and no
+/// earlier than that one ends. A few words are not put back, for they may well be there heard
+/// otherwise.
 void keep_unsaid_sentences(Transcript& again, const Transcript& segments,
                            const Redecoding& stretch);
 

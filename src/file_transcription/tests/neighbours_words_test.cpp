@@ -109,6 +109,7 @@ TEST(KeepUnsaidSentences, PutsBackTheSentencesOfReplacedSegmentsThatTheStretchDo
   // Whisper said the line twice with the speech between, and put the next sentence on it.
   const Transcript said_twice{at(kLine, 1s, 3s), at(kSpeech, 4s, 6s), at(kLine, 7s, 8s)};
   const Transcript looping = spoken({kLine, kLine, kLine, kLine});
+  const Transcript said_beside = spoken({kOther, kLine, kOther});
   struct Case {
     const char* what;
     const Transcript& segments;
@@ -137,6 +138,7 @@ TEST(KeepUnsaidSentences, PutsBackTheSentencesOfReplacedSegmentsThatTheStretchDo
        {0s, 14s, 0, 3},
        {segments[2]},
        {segments[0], segments[1], segments[2]}},
+      {"one said beside it", said_beside, {0s, 4s, 0, 1}, {}, {}},
       {"a few words", segments, {14s, 20s, 3, 4}, {}, {}},
       {"a loop", looping, {0s, 20s, 0, 4}, {segments[1]}, {segments[1]}},
   };
