@@ -25,8 +25,8 @@ struct TranscribeOptions {
   bool carry_context = true;
   /// Whether an engine that reads audio in windows of a fixed length may read only the audio it
   /// is given: far quicker for a piece much shorter than a window, and a little less sure.
-  /// whisper.cpp still reads whole windows with its smallest models, which then lose words and
-  /// read a window in a fraction of the time.
+  /// whisper.cpp still reads whole windows with tiny, which on less loses words, and reads a
+  /// whole window quickly.
   bool only_the_audio = false;
 };
 
