@@ -26,6 +26,11 @@ class LevelledSegmenter final : public Segmenter {
   std::optional<SpeechChunk> current() const override { return detector_->current(); }
   bool is_speaking() const override { return detector_->is_speaking(); }
 
+  void reset() override {
+    detector_->reset();
+    levels_.clear();
+  }
+
  private:
   // The level that the file road gives speech, and the most that a quieter talker is raised by.
   static constexpr float kSpeechLevel = 0.1F;

@@ -112,6 +112,7 @@ std::vector<HeardSpeech> detect_speech(Segmenter& segmenter, SampleView recordin
   constexpr std::size_t kBlock = kSpeechRate / 10;
   const std::size_t begin = std::min(duration_to_samples(from), recording.size());
   const std::size_t end = std::clamp<std::size_t>(duration_to_samples(to), begin, recording.size());
+  segmenter.reset();
   std::vector<HeardSpeech> heard;
   const auto keep = [&](const std::vector<SpeechChunk>& chunks) {
     for (const SpeechChunk& chunk : chunks) {

@@ -17,7 +17,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const TranscribeOptions& options, Transcript segments,
                                   const HearSpeech& hear);
 
-/// What `segmenter`, fresh, hears as speech between two times of `recording`.
+/// What `segmenter` hears as speech between two times of `recording`, from a fresh start.
 std::vector<HeardSpeech> detect_speech(Segmenter& segmenter, SampleView recording, Duration from,
                                        Duration to);
 

@@ -65,8 +65,9 @@ class Worker {
 
   CoreResult<Transcript> recognise_speech() {
     if (!job_.gate_speech) {
-      return recognise(recording_, [this](Duration from, Duration to) {
-        return detect_speech(*detector(), recording_, from, to);
+      const std::unique_ptr<Segmenter> hearing = detector();
+      return recognise(recording_, [&](Duration from, Duration to) {
+        return detect_speech(*hearing, recording_, from, to);
       });
     }
     const GatedSpeech gated = gate_speech(*detector(), recording_, cancel_);

@@ -47,6 +47,13 @@ class SileroSegmenter final : public Segmenter {
 
   bool is_speaking() const override { return !speech_.samples.empty(); }
 
+  void reset() override {
+    SherpaOnnxVoiceActivityDetectorReset(detector_.get());
+    speech_.samples.clear();
+    preroll_.clear();
+    total_ = 0;
+  }
+
  private:
   void remember(SampleView samples) {
     preroll_.insert(preroll_.end(), samples.begin(), samples.end());

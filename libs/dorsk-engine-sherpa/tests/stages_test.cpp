@@ -43,6 +43,33 @@ TEST(SileroSegmenter, ShowsSpeechInProgressAndCutsItAtPauses) {
   EXPECT_FALSE(segmenter->is_speaking());
 }
 
+TEST(SileroSegmenter, HearsAStreamAfterAResetAsIfItWereNew) {
+  Samples samples(kSpeechRate);
+  std::ranges::copy(speech("budget"), std::back_inserter(samples));
+  samples.resize(samples.size() + kSpeechRate);
+  const auto heard = [&](Segmenter& segmenter, SampleView stream) {
+    std::vector<std::pair<Duration, std::size_t>> chunks;
+    const auto keep = [&](const std::vector<SpeechChunk>& finished) {
+      for (const SpeechChunk& chunk : finished)
+        chunks.emplace_back(chunk.start, chunk.samples.size());
+    };
+    for_each_block(stream, [&](SampleView block) { keep(segmenter.accept(block, 0s, 10ms)); });
+    keep(segmenter.flush());
+    return chunks;
+  };
+  const Path model = asset("toolkit/silero_vad.onnx");
+  const auto fresh = must(create_silero_segmenter(model));
+  const auto used = must(create_silero_segmenter(model));
+  // Left in the middle of speech, at a later time than the stream to come.
+  for_each_block(SampleView(samples).first(samples.size() / 2),
+                 [&](SampleView block) { used->accept(block, 0s, 10ms); });
+  used->reset();
+  EXPECT_FALSE(used->is_speaking());
+  const auto expected = heard(*fresh, samples);
+  ASSERT_EQ(expected.size(), 1U);
+  EXPECT_EQ(heard(*used, samples), expected);
+}
+
 TEST(GtcrnDenoiser, RemovesNoiseFromLiveBlocksAndKeepsTheSpeechInPlace) {
   const Samples clean = speech("budget");
   Samples noisy = clean;

@@ -67,6 +67,7 @@ struct LevelSegmenter final : Segmenter {
     return speech;
   }
   bool is_speaking() const override { return speech.has_value(); }
+  void reset() override { speech.reset(); }
   std::optional<SpeechChunk> speech;
 };
 

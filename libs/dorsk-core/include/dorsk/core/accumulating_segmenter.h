@@ -26,6 +26,7 @@ class AccumulatingSegmenter final : public Segmenter {
   std::vector<SpeechChunk> flush() override;
   std::optional<SpeechChunk> current() const override { return std::nullopt; }
   bool is_speaking() const override { return !chunk_.samples.empty(); }
+  void reset() override { flush(); }
 
  private:
   EnergyGate gate_;

@@ -33,6 +33,8 @@ class Segmenter {
   /// A copy of the speech in progress, when there is enough to show.
   virtual std::optional<SpeechChunk> current() const = 0;
   virtual bool is_speaking() const = 0;
+  /// Forgets all it was given, to hear another stream from its start.
+  virtual void reset() = 0;
 };
 
 /// Removes the far end from the microphone; both are mono at `kSpeechRate`.
