@@ -132,6 +132,15 @@ double compression_ratio(std::string_view text) {
   return coded == 0 ? 1 : static_cast<double>(text.size()) / static_cast<double>(coded);
 }
 
+std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, Duration to) {
+  std::optional<Duration> end;
+  for (const HeardSpeech& speech : hear(from, to)) {
+    if (speech.end <= from || speech.begin >= to) continue;
+    end = std::max(end.value_or(Duration{}), std::min(speech.end, to) - from);
+  }
+  return end;
+}
+
 std::vector<SegmentRun> stretched_segments(const Transcript& segments, const HearSpeech& hear) {
   // As much speech beyond what the text can take as a pause must hold to be decoded again.
   constexpr Duration kMissed = 2 * kFringe + kShortestMissed;

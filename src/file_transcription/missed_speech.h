@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "dorsk/core/transcript.h"
 #include "file_transcription/silence_gate.h"
@@ -43,6 +44,10 @@ std::vector<SegmentRun> looping_runs(const Transcript& segments);
 
 /// Where the voice detector hears speech between two times of the recording.
 using HearSpeech = std::function<std::vector<HeardSpeech>(Duration from, Duration to)>;
+
+/// Where the last speech that `hear` finds between two times ends, counted from the first; none
+/// where it finds none.
+std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, Duration to);
 
 /// The segments under whose times `hear` finds much more speech than their text could take: the
 /// decoding jumped over the rest.

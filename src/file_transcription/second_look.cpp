@@ -12,7 +12,8 @@ namespace {
 
 /// Each window of the stretch by itself, so that no text of one can lead the next astray.
 CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
-                                    const Redecoding& stretch, const TranscribeOptions& options) {
+                                    const Redecoding& stretch, const TranscribeOptions& options,
+                                    const HearSpeech& hear) {
   const std::size_t begin = std::min(duration_to_samples(stretch.begin), samples.size());
   const std::size_t end =
       std::clamp<std::size_t>(duration_to_samples(stretch.end), begin, samples.size());
@@ -24,9 +25,11 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
   alone.only_the_audio = true;
   Transcript segments;
   for (const SampleView window : split_file_windows(samples.subspan(begin, end - begin))) {
+    const Duration from = samples_to_duration(window.data() - samples.data());
+    alone.speech_ends = last_speech_ends(hear, from, from + samples_to_duration(window.size()));
     Transcript heard = TRY(engine.transcribe_long(window, kSpeechRate, alone));
     for (TranscriptSegment& segment : heard) {
-      shift_segment(segment, samples_to_duration(window.data() - samples.data()));
+      shift_segment(segment, from);
       segments.push_back(std::move(segment));
     }
   }
@@ -76,7 +79,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   std::vector<Transcript> again;
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (options.cancelled && options.cancelled()) return segments;
-    again.push_back(TRY(decode_alone(engine, samples, found[i], options)));
+    again.push_back(TRY(decode_alone(engine, samples, found[i], options, hear)));
     Neighbours neighbours = Neighbours::may_hold_its_speech;
     const SegmentRun said = said_again_beside(again.back(), segments, found[i]);
     const auto wider = said == SegmentRun{found[i].first, found[i].last}
@@ -85,7 +88,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
     if (wider) {
       // Decoded alone together, each sentence comes where it was said, once or twice.
       found[i] = *wider;
-      again.back() = TRY(decode_alone(engine, samples, found[i], options));
+      again.back() = TRY(decode_alone(engine, samples, found[i], options, hear));
       neighbours = Neighbours::hold_their_own;
     }
     drop_neighbours_words(again.back(), segments, found[i], neighbours);

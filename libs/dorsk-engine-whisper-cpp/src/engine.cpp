@@ -41,6 +41,23 @@ void forward_callbacks(const TranscribeOptions& options, whisper_full_params& pa
   }
 }
 
+/// Whisper reads on from where its last segment ends, a whole window at a time, as long as audio
+/// is left. Once its segments reach the end of the speech, what is left is quiet: another window
+/// would cost the encoder as much as one of speech and could only hear words in the quiet.
+void stop_at_end_of_speech(const TranscribeOptions& options, whisper_full_params& params) {
+  if (!options.speech_ends || !options.timestamps) return;
+  params.encoder_begin_callback_user_data = const_cast<TranscribeOptions*>(&options);
+  params.encoder_begin_callback = [](whisper_context*, whisper_state* state, void* data) {
+    // A segment's end may fall a little short of its last word's.
+    constexpr Duration kShortOfTheWord = 300ms;
+    const int segments = whisper_full_n_segments_from_state(state);
+    if (segments == 0) return true;
+    const Duration reached =
+        from_centiseconds(whisper_full_get_segment_t1_from_state(state, segments - 1));
+    return reached + kShortOfTheWord < *static_cast<const TranscribeOptions*>(data)->speech_ends;
+  };
+}
+
 /// A partial result is seen for a moment before its final replaces it, and while someone speaks
 /// one follows another: on every free core they would keep the whole machine busy. So a partial
 /// takes a few threads, and the encoder runs over the audio it has instead of a full 30 s window.
@@ -167,6 +184,7 @@ class WhisperCppEngine final : public OfflineEngine {
       params.audio_ctx = audio_context_for(samples.size());
     }
     forward_callbacks(options, params);
+    stop_at_end_of_speech(options, params);
 
     Transcript segments;
     const int count = TRY(run(params, samples));

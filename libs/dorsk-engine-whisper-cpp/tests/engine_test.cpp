@@ -67,6 +67,27 @@ TEST(WhisperCpp, AFileHasTimedWordsAndCanBeCancelled) {
   EXPECT_FALSE(engine->transcribe_long(speech, kSpeechRate, options));
 }
 
+TEST(WhisperCpp, AFileIsReadNoFurtherThanTheSpeechADetectorHeard) {
+  const auto engine = must(create_engine(tiny("en")));
+  // The second sentence lies beyond the first window, where Whisper reads on from the first.
+  Samples samples = testing::speech("budget");
+  const Duration first_ends = samples_to_duration(samples.size());
+  samples.resize(samples.size() + 27 * kSpeechRate);
+  std::ranges::copy(testing::speech("weather"), std::back_inserter(samples));
+  const auto text_with = [&](std::optional<Duration> speech_ends) {
+    std::string text;
+    const TranscribeOptions options{.timestamps = true, .speech_ends = speech_ends};
+    for (const auto& segment : must(engine->transcribe_long(samples, kSpeechRate, options)))
+      text += segment.text;
+    return text;
+  };
+
+  EXPECT_THAT(text_with({}), ::testing::AllOf(HasSubstr("budget"), HasSubstr("cold and windy")));
+  const std::string told = text_with(first_ends);
+  EXPECT_THAT(told, HasSubstr("budget"));
+  EXPECT_THAT(told, ::testing::Not(HasSubstr("windy")));
+}
+
 std::int32_t field_at(const std::string& model, std::size_t at) {
   std::int32_t value = 0;
   std::memcpy(&value, &model.at(at), sizeof value);

@@ -59,6 +59,26 @@ struct Hearing {
   }
 };
 
+TEST(LastSpeechEnds, CountsFromTheStartOfWhatItAsksAbout) {
+  // The detector of the gated road gives all it heard, whatever it is asked.
+  const std::vector<HeardSpeech> heard{{1s, 3s}, {8s, 12s}, {20s, 25s}};
+  const struct {
+    Duration from, to;
+    std::optional<Duration> ends;
+  } cases[] = {
+      {0s, 30s, 25s},
+      {2s, 10s, 8s},  // Speech that goes on past the end ends there.
+      {5s, 15s, 7s},
+      {12s, 20s, std::nullopt},
+      {13s, 19s, std::nullopt},
+  };
+  for (const auto& [from, to, ends] : cases) {
+    Hearing hearing{heard};
+    EXPECT_EQ(last_speech_ends(hearing.callback(), from, to), ends) << to_seconds(from);
+    EXPECT_THAT(hearing.asked, ElementsAre(std::pair{from, to}));
+  }
+}
+
 TEST(FindRedecodings, SpeechThatNoSegmentCoversIsDecodedAgainWithSomeRecordingAroundIt) {
   // The detector also hears the speech of the segments, from a little before to a little after.
   Hearing hearing{{{200ms, 4300ms}, {5600ms, 9s}, {14600ms, 19s}}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 #include "dorsk/core/transcript.h"
@@ -28,6 +29,9 @@ struct TranscribeOptions {
   /// whisper.cpp still reads whole windows with tiny, which on less loses words, and reads a
   /// whole window quickly.
   bool only_the_audio = false;
+  /// Where a voice detector heard the audio's last speech end, if it listened: an engine that
+  /// reads on window by window need not read past it, where it could only hear words in the quiet.
+  std::optional<Duration> speech_ends;
 };
 
 struct TranscribeRequest {
