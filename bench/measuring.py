@@ -85,7 +85,20 @@ def process_cpu_seconds(pid: int) -> float:
     return (user + system) / os.sysconf("SC_CLK_TCK")
 
 
-def fastest(*commands, env=None, rounds=3) -> list[Run]:
-    """Each command's best run. They take turns, so that a noisy moment hits them alike."""
+def _taking_turns(commands, env, rounds) -> list[tuple[Run, ...]]:
+    """Each command's runs. They take turns, so that a noisy moment hits them alike."""
     turns = [[measure(command, env) for command in commands] for _ in range(rounds)]
-    return [min(runs, key=lambda run: run.seconds) for runs in zip(*turns, strict=True)]
+    return list(zip(*turns, strict=True))
+
+
+def fastest(*commands, env=None, rounds=3) -> list[Run]:
+    """Each command's best run, the commands taking turns."""
+    return [min(runs, key=lambda run: run.seconds) for runs in _taking_turns(commands, env, rounds)]
+
+
+def median(*commands, env=None, rounds=3) -> list[Run]:
+    """Each command's middle run, the commands taking turns."""
+    by_time = (
+        sorted(runs, key=lambda run: run.seconds) for runs in _taking_turns(commands, env, rounds)
+    )
+    return [runs[len(runs) // 2] for runs in by_time]
