@@ -132,9 +132,19 @@ double compression_ratio(std::string_view text) {
   return coded == 0 ? 1 : static_cast<double>(text.size()) / static_cast<double>(coded);
 }
 
+HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Duration to)> hear) {
+  return [hear = std::move(hear)](std::span<const Stretch> stretches) {
+    std::vector<std::vector<HeardSpeech>> heard;
+    for (const Stretch& stretch : stretches) heard.push_back(hear(stretch.from, stretch.to));
+    return heard;
+  };
+}
+
 std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, Duration to) {
   std::optional<Duration> end;
-  for (const HeardSpeech& speech : hear(from, to)) {
+  const Stretch asked{from, to};
+  const std::vector<std::vector<HeardSpeech>> heard = hear({&asked, 1});
+  for (const HeardSpeech& speech : heard.front()) {
     if (speech.end <= from || speech.begin >= to) continue;
     end = std::max(end.value_or(Duration{}), std::min(speech.end, to) - from);
   }
@@ -144,14 +154,22 @@ std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, 
 std::vector<SegmentRun> stretched_segments(const Transcript& segments, const HearSpeech& hear) {
   // As much speech beyond what the text can take as a pause must hold to be decoded again.
   constexpr Duration kMissed = 2 * kFringe + kShortestMissed;
-  std::vector<SegmentRun> stretched;
+  const auto most_speech_of = [&](std::size_t i) {
+    return longest_speech_of(segments[i].text) + kMissed;
+  };
+  // Only a segment that lasts long enough makes the detector listen.
+  std::vector<std::size_t> lasting;
+  std::vector<Stretch> asked;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    const TranscriptSegment& segment = segments[i];
-    const Duration most = longest_speech_of(segment.text) + kMissed;
-    // Only a segment that lasts long enough makes the detector listen.
-    if (segment.end - segment.start < most) continue;
-    if (speech_within(segment.start, segment.end, hear(segment.start, segment.end)) >= most) {
-      stretched.push_back({i, i + 1});
+    if (segments[i].end - segments[i].start < most_speech_of(i)) continue;
+    lasting.push_back(i);
+    asked.push_back({segments[i].start, segments[i].end});
+  }
+  const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
+  std::vector<SegmentRun> stretched;
+  for (std::size_t k = 0; k < lasting.size(); ++k) {
+    if (speech_within(asked[k].from, asked[k].to, heard[k]) >= most_speech_of(lasting[k])) {
+      stretched.push_back({lasting[k], lasting[k] + 1});
     }
   }
   return stretched;
@@ -173,6 +191,9 @@ std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration le
     return index < segments.size() ? segments[index].start : length;
   };
   std::vector<Redecoding> found;
+  // The pauses long enough to hold a word, and the segment after each.
+  std::vector<Stretch> pauses;
+  std::vector<std::size_t> pause_ends_at;
   auto loop = loops.begin();
   Duration covered{};  // Up to where the segments before `next` reach.
   for (std::size_t next = 0; next <= segments.size();) {
@@ -186,14 +207,23 @@ std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration le
     }
     const Duration until = start_of(next);
     if (until >= covered + 2 * kFringe + kShortestMissed) {
-      if (const auto missed = missed_between(covered, until, hear(covered, until))) {
-        found.push_back({std::max(covered, saturating_sub(missed->begin, kBeforeMissed)),
-                         std::min(until, saturating_add(missed->end, kAfterMissed)), next, next});
-      }
+      pauses.push_back({covered, until});
+      pause_ends_at.push_back(next);
     }
     if (next == segments.size()) break;
     covered = std::max(covered, segments[next++].end);
   }
+  const std::vector<std::vector<HeardSpeech>> heard = hear(pauses);
+  for (std::size_t k = 0; k < pauses.size(); ++k) {
+    const auto [from, until] = pauses[k];
+    if (const auto missed = missed_between(from, until, heard[k])) {
+      found.push_back({std::max(from, saturating_sub(missed->begin, kBeforeMissed)),
+                       std::min(until, saturating_add(missed->end, kAfterMissed)), pause_ends_at[k],
+                       pause_ends_at[k]});
+    }
+  }
+  // A pause lies before the segment after it, and a loop starts at its own first segment.
+  std::ranges::sort(found, {}, &Redecoding::first);
   return found;
 }
 

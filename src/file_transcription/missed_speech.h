@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "dorsk/core/transcript.h"
 #include "file_transcription/silence_gate.h"
@@ -42,8 +43,19 @@ double compression_ratio(std::string_view text);
 /// in a row, or where the text of half a minute compresses too well.
 std::vector<SegmentRun> looping_runs(const Transcript& segments);
 
-/// Where the voice detector hears speech between two times of the recording.
-using HearSpeech = std::function<std::vector<HeardSpeech>(Duration from, Duration to)>;
+/// Between two times of the recording.
+struct Stretch {
+  Duration from{};
+  Duration to{};
+};
+
+/// Where the voice detector hears speech in each of `stretches` of the recording, in their order,
+/// each heard from a fresh start.
+using HearSpeech =
+    std::function<std::vector<std::vector<HeardSpeech>>(std::span<const Stretch> stretches)>;
+
+/// Hears one stretch after another with `hear`.
+HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Duration to)> hear);
 
 /// Where the last speech that `hear` finds between two times ends, counted from the first; none
 /// where it finds none.

@@ -26,7 +26,8 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
   Transcript segments;
   for (const SampleView window : split_file_windows(samples.subspan(begin, end - begin))) {
     const Duration from = samples_to_duration(window.data() - samples.data());
-    alone.speech_ends = last_speech_ends(hear, from, from + samples_to_duration(window.size()));
+    const Duration to = from + samples_to_duration(window.size());
+    alone.speech_ends = [&hear, from, to] { return last_speech_ends(hear, from, to); };
     Transcript heard = TRY(engine.transcribe_long(window, kSpeechRate, alone));
     for (TranscriptSegment& segment : heard) {
       shift_segment(segment, from);
@@ -108,27 +109,6 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   }
   std::move(segments.begin() + kept, segments.end(), std::back_inserter(mended));
   return mended;
-}
-
-std::vector<HeardSpeech> detect_speech(Segmenter& segmenter, SampleView recording, Duration from,
-                                       Duration to) {
-  constexpr std::size_t kBlock = kSpeechRate / 10;
-  const std::size_t begin = std::min(duration_to_samples(from), recording.size());
-  const std::size_t end = std::clamp<std::size_t>(duration_to_samples(to), begin, recording.size());
-  segmenter.reset();
-  std::vector<HeardSpeech> heard;
-  const auto keep = [&](const std::vector<SpeechChunk>& chunks) {
-    for (const SpeechChunk& chunk : chunks) {
-      const Duration start = from + chunk.start;
-      heard.push_back({start, start + samples_to_duration(chunk.samples.size())});
-    }
-  };
-  for (std::size_t at = begin; at < end; at += kBlock) {
-    const SampleView block = recording.subspan(at, std::min(kBlock, end - at));
-    keep(segmenter.accept(block, samples_to_duration(at - begin), samples_to_duration(kBlock)));
-  }
-  keep(segmenter.flush());
-  return heard;
 }
 
 std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated) {

@@ -17,10 +17,6 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const TranscribeOptions& options, Transcript segments,
                                   const HearSpeech& hear);
 
-/// What `segmenter` hears as speech between two times of `recording`, from a fresh start.
-std::vector<HeardSpeech> detect_speech(Segmenter& segmenter, SampleView recording, Duration from,
-                                       Duration to);
-
 /// What the gate's detector heard, on the timeline of the gated speech.
 std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated);
 

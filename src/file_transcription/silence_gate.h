@@ -9,6 +9,8 @@ namespace dorsk::file_transcription {
 struct HeardSpeech {
   Duration begin{};
   Duration end{};
+
+  bool operator==(const HeardSpeech&) const = default;
 };
 
 /// The speech of a recording, with some of the recording around each stretch, without the

@@ -9,6 +9,7 @@
 #include "file_transcription/second_look.h"
 #include "file_transcription/silence_gate.h"
 #include "file_transcription/speaker_labels.h"
+#include "file_transcription/speech_detectors.h"
 #include "file_transcription/windows.h"
 #include "models/stage_builder.h"
 
@@ -65,9 +66,9 @@ class Worker {
 
   CoreResult<Transcript> recognise_speech() {
     if (!job_.gate_speech) {
-      const std::unique_ptr<Segmenter> hearing = detector();
-      return recognise(recording_, [&](Duration from, Duration to) {
-        return detect_speech(*hearing, recording_, from, to);
+      SpeechDetectors detectors(detector, recording_);
+      return recognise(recording_, [&](std::span<const Stretch> stretches) {
+        return detectors.hear(stretches);
       });
     }
     const GatedSpeech gated = gate_speech(*detector(), recording_, cancel_);
@@ -75,8 +76,8 @@ class Worker {
     if (gated.spans.empty()) return Transcript();
     if (!job_.speaker_model_dir) recording_ = Samples();  // Leaves the memory to the engine.
     const std::vector<HeardSpeech> heard = heard_in_gated_speech(gated);
-    Transcript segments = TRY(recognise(
-        gated.samples, [&](Duration, Duration) { return heard; }, heard));
+    Transcript segments =
+        TRY(recognise(gated.samples, one_by_one([&](Duration, Duration) { return heard; }), heard));
     restore_recording_times(segments, gated.spans);
     keep_to_heard_speech(segments, gated.heard);
     return segments;

@@ -44,19 +44,35 @@ void forward_callbacks(const TranscribeOptions& options, whisper_full_params& pa
 /// Whisper reads on from where its last segment ends, a whole window at a time, as long as audio
 /// is left. Once its segments reach the end of the speech, what is left is quiet: another window
 /// would cost the encoder as much as one of speech and could only hear words in the quiet.
-void stop_at_end_of_speech(const TranscribeOptions& options, whisper_full_params& params) {
-  if (!options.speech_ends || !options.timestamps) return;
-  params.encoder_begin_callback_user_data = const_cast<TranscribeOptions*>(&options);
-  params.encoder_begin_callback = [](whisper_context*, whisper_state* state, void* data) {
+class EndOfSpeech {
+ public:
+  explicit EndOfSpeech(const TranscribeOptions& options) : options_(options) {}
+
+  /// Lives as long as `params` are used.
+  void stop_there(whisper_full_params& params) {
+    if (!options_.speech_ends || !options_.timestamps) return;
+    params.encoder_begin_callback_user_data = this;
+    params.encoder_begin_callback = [](whisper_context*, whisper_state* state, void* self) {
+      const int segments = whisper_full_n_segments_from_state(state);
+      // Nothing is written yet that could reach the end.
+      if (segments == 0) return true;
+      const Duration reached =
+          from_centiseconds(whisper_full_get_segment_t1_from_state(state, segments - 1));
+      return static_cast<EndOfSpeech*>(self)->lies_beyond(reached);
+    };
+  }
+
+ private:
+  bool lies_beyond(Duration reached) {
     // A segment's end may fall a little short of its last word's.
     constexpr Duration kShortOfTheWord = 300ms;
-    const int segments = whisper_full_n_segments_from_state(state);
-    if (segments == 0) return true;
-    const Duration reached =
-        from_centiseconds(whisper_full_get_segment_t1_from_state(state, segments - 1));
-    return reached + kShortOfTheWord < *static_cast<const TranscribeOptions*>(data)->speech_ends;
-  };
-}
+    if (!ends_) ends_ = options_.speech_ends();
+    return !*ends_ || reached + kShortOfTheWord < **ends_;
+  }
+
+  const TranscribeOptions& options_;
+  std::optional<std::optional<Duration>> ends_;  ///< Once asked.
+};
 
 /// A partial result is seen for a moment before its final replaces it, and while someone speaks
 /// one follows another: on every free core they would keep the whole machine busy. So a partial
@@ -184,7 +200,8 @@ class WhisperCppEngine final : public OfflineEngine {
       params.audio_ctx = audio_context_for(samples.size());
     }
     forward_callbacks(options, params);
-    stop_at_end_of_speech(options, params);
+    EndOfSpeech end_of_speech(options);
+    end_of_speech.stop_there(params);
 
     Transcript segments;
     const int count = TRY(run(params, samples));

@@ -70,22 +70,33 @@ TEST(WhisperCpp, AFileHasTimedWordsAndCanBeCancelled) {
 TEST(WhisperCpp, AFileIsReadNoFurtherThanTheSpeechADetectorHeard) {
   const auto engine = must(create_engine(tiny("en")));
   // The second sentence lies beyond the first window, where Whisper reads on from the first.
-  Samples samples = testing::speech("budget");
-  const Duration first_ends = samples_to_duration(samples.size());
+  const Samples first = testing::speech("budget");
+  const Duration first_ends = samples_to_duration(first.size());
+  Samples samples = first;
   samples.resize(samples.size() + 27 * kSpeechRate);
   std::ranges::copy(testing::speech("weather"), std::back_inserter(samples));
-  const auto text_with = [&](std::optional<Duration> speech_ends) {
+  int asked = 0;
+  const auto text_with = [&](SampleView audio, std::optional<Duration> speech_ends) {
+    asked = 0;
     std::string text;
-    const TranscribeOptions options{.timestamps = true, .speech_ends = speech_ends};
-    for (const auto& segment : must(engine->transcribe_long(samples, kSpeechRate, options)))
+    const TranscribeOptions options{.timestamps = true, .speech_ends = [&, speech_ends] {
+                                      ++asked;
+                                      return speech_ends;
+                                    }};
+    for (const auto& segment : must(engine->transcribe_long(audio, kSpeechRate, options)))
       text += segment.text;
     return text;
   };
 
-  EXPECT_THAT(text_with({}), ::testing::AllOf(HasSubstr("budget"), HasSubstr("cold and windy")));
-  const std::string told = text_with(first_ends);
+  EXPECT_THAT(text_with(samples, {}),
+              ::testing::AllOf(HasSubstr("budget"), HasSubstr("cold and windy")));
+  EXPECT_EQ(asked, 1);
+  const std::string told = text_with(samples, first_ends);
   EXPECT_THAT(told, HasSubstr("budget"));
   EXPECT_THAT(told, ::testing::Not(HasSubstr("windy")));
+  // Within one window there is nothing to stop, and no need to listen.
+  EXPECT_THAT(text_with(first, first_ends), HasSubstr("budget"));
+  EXPECT_EQ(asked, 0);
 }
 
 std::int32_t field_at(const std::string& model, std::size_t at) {

@@ -27,7 +27,7 @@ class QuieterTalker : public ::testing::Test {
   std::string looked_again(Transcript segments) const {
     const auto engine =
         must(whisper_cpp::create_engine({testing::asset("whisper/ggml-tiny-q5_1.bin"), "en", 2}));
-    const HearSpeech hear = [&](Duration, Duration) { return heard_; };
+    const HearSpeech hear = one_by_one([&](Duration, Duration) { return heard_; });
     std::string text;
     for (const TranscriptSegment& segment :
          must(look_again(*engine, recording_, {.timestamps = true}, std::move(segments), hear))) {

@@ -52,10 +52,10 @@ struct Hearing {
   std::vector<std::pair<Duration, Duration>> asked;
 
   HearSpeech callback() {
-    return [this](Duration from, Duration to) {
+    return one_by_one([this](Duration from, Duration to) {
       asked.emplace_back(from, to);
       return speech;
-    };
+    });
   }
 };
 

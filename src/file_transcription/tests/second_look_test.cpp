@@ -50,13 +50,13 @@ class SecondLook : public ::testing::Test {
   Transcript look_again(Transcript segments, std::vector<HeardSpeech> heard = {}) {
     const auto engine =
         must(whisper_cpp::create_engine({testing::asset("whisper/ggml-tiny-q5_1.bin"), "en", 2}));
-    const HearSpeech hear = [&](Duration from, Duration to) {
+    const HearSpeech hear = one_by_one([&](Duration from, Duration to) {
       std::vector<HeardSpeech> within;
       for (const HeardSpeech& speech : heard) {
         if (speech.end > from && speech.begin < to) within.push_back(speech);
       }
       return within;
-    };
+    });
     return must(file_transcription::look_again(*engine, recording_, {.timestamps = true},
                                                std::move(segments), hear));
   }

@@ -29,9 +29,10 @@ struct TranscribeOptions {
   /// whisper.cpp still reads whole windows with tiny, which on less loses words, and reads a
   /// whole window quickly.
   bool only_the_audio = false;
-  /// Where a voice detector heard the audio's last speech end, if it listened: an engine that
-  /// reads on window by window need not read past it, where it could only hear words in the quiet.
-  std::optional<Duration> speech_ends;
+  /// Where a voice detector hears the audio's last speech end, if anywhere: an engine that reads
+  /// on window by window need not read past it, where it could only hear words in the quiet. Asked
+  /// at most once, when the engine could read on, since listening has its cost. May be empty.
+  std::function<std::optional<Duration>()> speech_ends;
 };
 
 struct TranscribeRequest {

@@ -1,0 +1,54 @@
+#include "file_transcription/speech_detectors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace dorsk::file_transcription {
+
+std::vector<HeardSpeech> detect_speech(Segmenter& segmenter, SampleView recording, Duration from,
+                                       Duration to) {
+  constexpr std::size_t kBlock = kSpeechRate / 10;
+  const std::size_t begin = std::min(duration_to_samples(from), recording.size());
+  const std::size_t end = std::clamp<std::size_t>(duration_to_samples(to), begin, recording.size());
+  segmenter.reset();
+  std::vector<HeardSpeech> heard;
+  const auto keep = [&](const std::vector<SpeechChunk>& chunks) {
+    for (const SpeechChunk& chunk : chunks) {
+      const Duration start = from + chunk.start;
+      heard.push_back({start, start + samples_to_duration(chunk.samples.size())});
+    }
+  };
+  for (std::size_t at = begin; at < end; at += kBlock) {
+    const SampleView block = recording.subspan(at, std::min(kBlock, end - at));
+    keep(segmenter.accept(block, samples_to_duration(at - begin), samples_to_duration(kBlock)));
+  }
+  keep(segmenter.flush());
+  return heard;
+}
+
+SpeechDetectors::SpeechDetectors(MakeDetector make, SampleView recording)
+    : make_(std::move(make)), recording_(recording) {}
+
+std::vector<std::vector<HeardSpeech>> SpeechDetectors::hear(std::span<const Stretch> stretches) {
+  std::vector<std::vector<HeardSpeech>> heard(stretches.size());
+  const std::size_t cores = std::max(std::thread::hardware_concurrency(), 1U);
+  const std::size_t count = std::min({stretches.size(), kMostAtOnce, cores});
+  if (detectors_.size() < count) detectors_.resize(count);
+  std::atomic<std::size_t> next = 0;
+  // Each stretch is heard from a fresh start, so whichever detector takes it hears the same.
+  const auto listen = [&](std::unique_ptr<Segmenter>& detector) {
+    if (!detector) detector = make_();
+    for (std::size_t i = next++; i < stretches.size(); i = next++) {
+      heard[i] = detect_speech(*detector, recording_, stretches[i].from, stretches[i].to);
+    }
+  };
+  {
+    std::vector<std::jthread> others;
+    for (std::size_t d = 1; d < count; ++d) others.emplace_back(listen, std::ref(detectors_[d]));
+    if (count > 0) listen(detectors_.front());
+  }  // Joins them.
+  return heard;
+}
+
+}  // namespace dorsk::file_transcription

@@ -1,0 +1,47 @@
+#include "file_transcription/speech_detectors.h"
+
+#include "dorsk/core/accumulating_segmenter.h"
+#include "dorsk/testing/testing.h"
+
+namespace dorsk::file_transcription {
+namespace {
+
+std::unique_ptr<Segmenter> tone_detector() {
+  return std::make_unique<AccumulatingSegmenter>(EnergyGate{.threshold = 0.1F}, 300ms);
+}
+
+TEST(SpeechDetectors, HearEachStretchAsAFreshDetectorWould) {
+  // A tone of a second at the start of every three.
+  Samples recording(duration_to_samples(30s));
+  for (Duration at = 0s; at < 30s; at += 3s) {
+    std::fill_n(recording.begin() + duration_to_samples(at), kSpeechRate, 0.5F);
+  }
+  // Each meets the tones differently, so that each is heard differently.
+  std::vector<Stretch> stretches;
+  for (Duration from = 0s; from < 27s; from += 2500ms) stretches.push_back({from, from + 4s});
+
+  std::atomic<int> made = 0;
+  SpeechDetectors detectors(
+      [&] {
+        ++made;
+        return tone_detector();
+      },
+      recording);
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<std::vector<HeardSpeech>> heard = detectors.hear(stretches);
+    ASSERT_EQ(heard.size(), stretches.size());
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+      const auto alone =
+          detect_speech(*tone_detector(), recording, stretches[i].from, stretches[i].to);
+      ASSERT_FALSE(alone.empty());
+      EXPECT_EQ(heard[i], alone) << to_seconds(stretches[i].from);
+    }
+  }
+  // A few at once, and kept for the next questions.
+  EXPECT_GE(made, 1);
+  EXPECT_LE(made, 4);
+  EXPECT_THAT(detectors.hear({}), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace dorsk::file_transcription
