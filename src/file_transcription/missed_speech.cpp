@@ -222,7 +222,8 @@ std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration le
                        pause_ends_at[k]});
     }
   }
-  // A pause lies before the segment after it, and a loop starts at its own first segment.
+  // Into time order: a pause's `first` is the segment after it, a loop's is its own first, and no
+  // two share one.
   std::ranges::sort(found, {}, &Redecoding::first);
   return found;
 }
