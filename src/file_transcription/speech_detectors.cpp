@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "dorsk/core/tuning.h"
+
 namespace dorsk::file_transcription {
 
 std::vector<HeardSpeech> detect_speech(Segmenter& segmenter, SampleView recording, Duration from,
@@ -33,7 +35,10 @@ SpeechDetectors::SpeechDetectors(MakeDetector make, SampleView recording)
 std::vector<std::vector<HeardSpeech>> SpeechDetectors::hear(std::span<const Stretch> stretches) {
   std::vector<std::vector<HeardSpeech>> heard(stretches.size());
   const std::size_t cores = std::max(std::thread::hardware_concurrency(), 1U);
-  const std::size_t count = std::min({stretches.size(), kMostAtOnce, cores});
+  // Threads fixed for the recognisers hold for the detectors too.
+  const auto fixed = static_cast<std::size_t>(asr_thread_setting());
+  const std::size_t count =
+      std::min({stretches.size(), fixed > 0 ? fixed : kMostAtOnce, kMostAtOnce, cores});
   if (detectors_.size() < count) detectors_.resize(count);
   std::atomic<std::size_t> next = 0;
   // Each stretch is heard from a fresh start, so whichever detector takes it hears the same.
