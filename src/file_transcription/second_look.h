@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dorsk/core/engine.h"
-#include "dorsk/core/stages.h"
 #include "file_transcription/missed_speech.h"
 
 namespace dorsk::file_transcription {
