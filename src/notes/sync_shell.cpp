@@ -53,11 +53,19 @@ void SyncShell::set_note_owner(NoteKind kind, LibraryOwner owner) {
   note_owners_.lock()->insert_or_assign(kind, std::move(owner));
 }
 
-Result<> SyncShell::save_transcript_note(NoteKind kind, const library::NewNote& note) {
+LibraryOwner SyncShell::note_owner(NoteKind kind) const {
   const auto owners = *note_owners_.lock_ignoring_poison();
+  if (owners.contains(kind)) return owners.at(kind);
+  return open_.lock_ignoring_poison()->owner;
+}
+
+Result<> SyncShell::save_transcript_note(NoteKind kind, const library::NewNote& note) {
+  return save_note_for(note_owner(kind), note);
+}
+
+Result<> SyncShell::save_note_for(const LibraryOwner& owner, const library::NewNote& note) {
   auto open = open_.lock_ignoring_poison();
-  const LibraryOwner owner = owners.contains(kind) ? owners.at(kind) : open->owner;
-  if (owner && is_deleted_account(account_key(*owner))) return {};
+  if (is_deleted_owner(owner)) return {};
   TRY(in_library(*open, library_path(data_dir_, owner),
                  [&](LibraryStore& store) { return store.save_meeting(note); }));
   const bool into_open_library = open->belongs_to(owner);
@@ -105,6 +113,10 @@ void SyncShell::mark_account_deleted(std::string account_key) {
 
 bool SyncShell::is_deleted_account(std::string_view account_key) const {
   return deleted_accounts_.lock_ignoring_poison()->contains(account_key);
+}
+
+bool SyncShell::is_deleted_owner(const LibraryOwner& owner) const {
+  return owner && is_deleted_account(account_key(*owner));
 }
 
 bool SyncShell::remove_account_library(std::string_view account_key) {

@@ -57,12 +57,23 @@ class SyncShell {
     if (is_deleted_account(account_key)) return fail("account_deleted");
     return in_library(*open, path, operation);
   }
+  /// As `with_account_library`, for any owner, the signed-out user too.
+  template <std::invocable<library::LibraryStore&> Operation>
+  auto with_owner_library(const LibraryOwner& owner, Operation operation)
+      -> Result<typename std::invoke_result_t<Operation, library::LibraryStore&>::value_type> {
+    const auto open = open_.lock_ignoring_poison();
+    if (is_deleted_owner(owner)) return fail("account_deleted");
+    return in_library(*open, library_path(data_dir_, owner), operation);
+  }
 
   /// Call when a recording or transcription begins: its note belongs to whoever was signed in then.
   void set_note_owner(NoteKind kind, LibraryOwner owner);
-  /// Saves into the library of the kind's owner, or without one into the open library. For a
-  /// deleted account it succeeds and writes nothing.
+  /// The kind's owner, or without one the open library's.
+  LibraryOwner note_owner(NoteKind kind) const;
+  /// Saves into the library of the kind's note owner.
   Result<> save_transcript_note(NoteKind kind, const library::NewNote& note);
+  /// For a deleted account it succeeds and writes nothing.
+  Result<> save_note_for(const LibraryOwner& owner, const library::NewNote& note);
 
   /// Set before any thread runs. `listener` must hand its work to another thread.
   void on_change(std::function<void()> listener) { on_change_ = std::move(listener); }
@@ -76,6 +87,7 @@ class SyncShell {
   /// From now on nothing is written for this account.
   void mark_account_deleted(std::string account_key);
   bool is_deleted_account(std::string_view account_key) const;
+  bool is_deleted_owner(const LibraryOwner& owner) const;
   /// False when anything is left, as it is of the open library.
   bool remove_account_library(std::string_view account_key);
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "dorsk/base/crypto.h"
+#include "dorsk/base/encoding.h"
 #include "offline/recording_link.h"
 #include "offline/recovered_text.h"
 #include "session/events.h"
-#include "session/snapshot.h"
 
 namespace dorsk::offline {
 namespace {
@@ -17,6 +18,12 @@ Result<SpooledRecording> load_recording(const Path& dir) {
   auto manifest = pipeline::load_recording_manifest(dir);
   if (!manifest) return fail("cannot read recording manifest");
   return SpooledRecording{dir, std::move(*manifest)};
+}
+
+/// By all that the final says, so that two finals with the same times are still two.
+std::string late_final_origin(const TranscriptSegment& segment) {
+  return fmt::format("late/{}/{}-{}/{}", source_name(segment.source), to_millis(segment.start),
+                     to_millis(segment.end), to_hex(sha256(segment.text).substr(0, 8)));
 }
 
 /// False when the journal has it already.
@@ -55,8 +62,10 @@ Result<> RecordingNotes::save_live_note(std::string id, library::MarkdownMetaInp
   session::TranscriptSnapshot snapshot = TRY(transcript_.snapshot());
   const library::NewNote note{std::move(id), std::move(meta), started_at_ms,
                               std::move(snapshot.segments), std::move(snapshot.origins)};
-  TRY(shell_.save_transcript_note(notes::NoteKind::Live, note));
-  saved_live_note_ = SavedLiveNote{snapshot.session, note};
+  // A switch of account later on must not carry the session's late finals elsewhere.
+  notes::LibraryOwner owner = shell_.note_owner(notes::NoteKind::Live);
+  TRY(shell_.save_note_for(owner, note));
+  saved_live_note_ = SavedLiveNote{snapshot.session, note.id, std::move(owner)};
   // The note is safe; a recording that could not be linked is left to the offline shell.
   if (snapshot.recording_id) (void)link_recording(*snapshot.recording_id, note.id);
   return {};
@@ -69,10 +78,12 @@ void RecordingNotes::deliver_late_final(session::LiveTranscript::Generation sess
     session::emit_live_segment(events_, {segment});
   }
   if (!saved_live_note_ || saved_live_note_->session != session) return;
-  library::NewNote& note = saved_live_note_->note;
-  note.transcript.push_back(segment);
-  session::sort_by_start(note.transcript);
-  (void)reported(shell_.save_transcript_note(notes::NoteKind::Live, note));
+  const SavedLiveNote& saved = *saved_live_note_;
+  if (shell_.is_deleted_owner(saved.owner)) return;
+  const auto merged = reported(shell_.with_owner_library(saved.owner, [&](LibraryStore& store) {
+    return store.replace_transcript(saved.note_id, late_final_origin(segment), segment);
+  }));
+  if (merged.value_or(false)) shell_.announce_change();
 }
 
 Result<> RecordingNotes::link_recording(const std::string& recording_id,

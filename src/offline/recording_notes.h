@@ -27,7 +27,8 @@ class RecordingNotes {
 
   /// A final segment that a session delivered after its stop had answered: into the transcript
   /// and to the front end while the transcript is still that session's, and into the note last
-  /// saved from it, if there is one.
+  /// saved from it, as restored speech is: into the note as it is stored now, in the library it was
+  /// saved into. A note deleted since stays deleted.
   void deliver_late_final(session::LiveTranscript::Generation session,
                           const TranscriptSegment& segment);
 
@@ -64,10 +65,12 @@ class RecordingNotes {
   /// any interruption, so a panic does not poison it.
   Guarded<> turn_;
   bool failure_reported_ = false;  ///< Under `turn_`.
-  /// The note last saved from the live transcript, and whose session that was. Under `turn_`.
+  /// The note last saved from the live transcript, whose session that was, and whose library it
+  /// went into. Under `turn_`.
   struct SavedLiveNote {
     session::LiveTranscript::Generation session = 0;
-    library::NewNote note;
+    std::string note_id;
+    notes::LibraryOwner owner;
   };
   std::optional<SavedLiveNote> saved_live_note_;
 };

@@ -1,6 +1,7 @@
 #include "offline/offline_shell.h"
 
 #include "dorsk/base/encoding.h"
+#include "dorsk/library/sync_state.h"
 #include "dorsk/pipeline/spool.h"
 #include "dorsk/testing/manual_clock.h"
 #include "dorsk/testing/memory_keychain.h"
@@ -49,8 +50,22 @@ class Offline : public ::testing::Test {
              .write_chunk(SourceKind::Mic, {Samples(millis * 16, 0.1F), start}, millis));
   }
   void spool(Duration start, std::size_t millis) { spool(root, manifest, start, millis); }
-  void hear_live(Duration start) {
-    transcript.append_final_segment(generation, {.text = "live", .start = start, .is_final = true});
+  void hear_live(Duration start, std::string text = "live") {
+    transcript.append_final_segment(generation,
+                                    {.text = std::move(text), .start = start, .is_final = true});
+  }
+  /// As a pipeline that outlasts its session's stop.
+  void hear_late(std::string text, Duration start) {
+    transcript.deliver_late(generation,
+                            {.text = std::move(text), .start = start, .is_final = true});
+  }
+  /// A session of two sentences, stopped and saved.
+  void save_stopped_session() {
+    hear_live(1s, "first");
+    hear_live(3s, "third");
+    transcript.advance_generation();
+    end_session();
+    save();
   }
   void end_session() {
     recordings.close_live_recording(manifest.recording_id);
@@ -108,22 +123,83 @@ TEST_F(Offline, WhatIsDecodedAfterTheStopReachesTheTranscriptAndTheNote) {
   transcript.advance_generation();
   end_session();
   save();
-  const auto late = [&](std::string text, Duration start) {
-    transcript.deliver_late(generation,
-                            {.text = std::move(text), .start = start, .is_final = true});
-  };
-  late("late", 2s);
+  hear_late("late", 2s);
   EXPECT_THAT(texts(), ElementsAre("live", "late"));
   EXPECT_THAT(std::exchange(emitted, {}), ElementsAre("late restored=false"));
   EXPECT_EQ(must(transcript.snapshot()).segments.size(), 2U);
 
   // The next session's transcript is its own, but the note still takes the rest.
   transcript.begin(std::nullopt, false);
-  late("later", 3s);
+  hear_late("later", 3s);
   EXPECT_THAT(texts(), ElementsAre("live", "late", "later"));
   EXPECT_TRUE(must(transcript.snapshot()).segments.empty());
   EXPECT_THAT(emitted, IsEmpty());
 }
+
+TEST_F(Offline, ALateFinalJoinsTheNoteAsItIsStoredNow) {
+  save_stopped_session();
+  {
+    // Edited on another device, once the note had been pushed.
+    const auto store = shell.library().lock();
+    for (const auto& sent : must(library::dirty_notes(*store, 10))) {
+      must(library::record_push_accepted(*store, sent, 1, false));
+    }
+    library::NoteRecord edited = must(store->load_meeting("note")).value();
+    edited.meeting.title = "Budget review";
+    edited.segments.at(1).text = "third, corrected";
+    ASSERT_TRUE(must(library::apply_remote_note(*store, edited, 2)));
+    must(store->set_summary("note", "Budget agreed.", std::nullopt));
+  }
+  hear_late("second", 2s);
+  EXPECT_EQ(note()->meeting.title, "Budget review");
+  EXPECT_EQ(note()->meeting.summary, "Budget agreed.");
+  EXPECT_THAT(texts(), ElementsAre("first", "second", "third, corrected"));
+}
+
+TEST_F(Offline, ALateFinalLeavesADeletedNoteDeleted) {
+  save_stopped_session();
+  must(shell.library().lock()->delete_meeting("note"));
+  hear_late("second", 2s);
+  EXPECT_THAT(must(shell.library().lock()->list_notes()), IsEmpty());
+  EXPECT_THAT(emitted, ElementsAre("second restored=false"));
+}
+
+/// How the account changes between a session's stop and its late final.
+struct AccountChange {
+  const char* name;
+  bool next_session_is_bobs;
+  bool bobs_library_opens;
+
+  friend void PrintTo(const AccountChange& change, std::ostream* out) { *out << change.name; }
+};
+
+class LateFinalAfterAccountChange : public Offline,
+                                    public ::testing::WithParamInterface<AccountChange> {};
+
+TEST_P(LateFinalAfterAccountChange, ReachesOnlyTheLibraryOfWhoRecorded) {
+  const auth::AccountIdentity bob{kAnn.base_url, "bob"};
+  save_stopped_session();
+  if (GetParam().next_session_is_bobs) shell.set_note_owner(notes::NoteKind::Live, bob);
+  if (GetParam().bobs_library_opens) must(shell.switch_library(bob));
+  hear_late("second", 2s);
+
+  const auto library_of = [&](const auth::AccountIdentity& owner) {
+    return must(notes::open_library_at(notes::library_path(data.path(), owner)));
+  };
+  std::vector<std::string> anns;
+  for (const auto& segment : must(library_of(kAnn).load_meeting("note")).value().segments) {
+    anns.push_back(segment.text);
+  }
+  EXPECT_THAT(anns, ElementsAre("first", "second", "third"));
+  EXPECT_THAT(must(library_of(bob).list_notes()), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, LateFinalAfterAccountChange,
+                         ::testing::Values(AccountChange{"BobSignsInAndRecords", true, true},
+                                           AccountChange{"BobSignsIn", false, true},
+                                           AccountChange{"BobRecordsWhileAnnsLibraryIsOpen", true,
+                                                         false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Offline, TextRecoveredDuringTheSessionJoinsItsTranscriptOnce) {
   hear_live(5s);
