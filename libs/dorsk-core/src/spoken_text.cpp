@@ -45,29 +45,93 @@ bool is_contraction(std::string_view rest) {
   });
 }
 
-/// A quote mark that may open a quotation or close one (or be an apostrophe) at the start of a
-/// piece closes when nothing of the quotation follows it.
+/// A quotation mark that opens in one language and closes in another: English quotes with “…”,
+/// German with „…“, Swedish with ”…”, French with «…» and Danish with »…«.
+bool is_two_way(char32_t c) {
+  constexpr std::u32string_view kMarks = U"\u201C\u201D\u2018\u2019\u00AB\u00BB\u2039\u203A";
+  return kMarks.find(c) != kMarks.npos;
+}
+
+/// The marks that open the quotations a two-way `mark` may close.
+std::u32string_view openers_closed_by(char32_t mark) {
+  switch (mark) {
+    case U'\u201C': return U"\u201E";
+    case U'\u201D': return U"\u201C\u201E\u201D";
+    case U'\u2018': return U"\u201A";
+    case U'\u2019': return U"\u2018\u201A\u2019";
+    case U'\u00AB': return U"\u00BB";
+    case U'\u00BB': return U"\u00AB\u00BB";
+    case U'\u2039': return U"\u203A";
+    case U'\u203A': return U"\u2039\u203A";
+    default: return {};
+  }
+}
+
+/// Whether a mark stands right after a word or a closing mark, not where a word would start.
+bool clings_to(std::optional<char32_t> before) {
+  return before && !is_white_space(*before) && !is_opening(*before);
+}
+
+/// A quote mark whose neighbours tell which way it goes where no quotation is open for it to close:
+/// a straight quote, or a two-way mark that English closes with. Such a mark clinging to a word
+/// ends a quotation whose start came before, or is an apostrophe.
+bool told_by_neighbours(char32_t c) {
+  return c == U'"' || c == U'\'' || (is_two_way(c) && general_category(c) == "Pf");
+}
+
+/// The opening marks of the quotations that `text` leaves open, innermost last. A two-way mark
+/// closes the innermost open quotation that it may close, and those inside it; an apostrophe
+/// within a word is no quotation mark.
+std::u32string open_quotations(std::string_view text) {
+  const std::u32string chars = to_chars(text);
+  std::u32string open;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    const std::optional<char32_t> before = i > 0 ? std::optional(chars[i - 1]) : std::nullopt;
+    const bool within_word =
+        before && i + 1 < chars.size() && is_alphanumeric(*before) && is_alphanumeric(chars[i + 1]);
+    if (c == U'\u201E' || c == U'\u201A') {
+      open.push_back(c);
+    } else if (is_two_way(c) && !(c == U'\u2019' && within_word)) {
+      if (const auto at = open.find_last_of(openers_closed_by(c)); at != open.npos) {
+        open.resize(at);
+      } else if (!told_by_neighbours(c) || !clings_to(before)) {
+        open.push_back(c);
+      }
+    }
+  }
+  return open;
+}
+
+/// Whether a two-way `mark` that follows `text` closes a quotation that is open there.
+bool closes_open_quotation(std::string_view text, char32_t mark) {
+  return open_quotations(text).find_last_of(openers_closed_by(mark)) != std::u32string::npos;
+}
+
+/// A quote mark that may close a quotation (or be an apostrophe) at the start of a piece closes
+/// when nothing of the quotation follows it.
 bool belongs_to_text_before(std::string_view piece) {
   const char32_t mark = decode_char(piece).value;
   const std::string_view rest = piece.substr(decode_char(piece).size);
   const auto next = first_char(rest);
   if (!next || is_white_space(*next) || is_closing(*next)) return true;
-  return mark != U'"' && is_contraction(rest);
+  return (mark == U'\'' || mark == U'\u2019') && is_contraction(rest);
 }
 
-bool wants_space_before(std::string_view piece) {
+bool wants_space_before(std::string_view text, std::string_view piece) {
   const char32_t first = decode_char(piece).value;
-  if (first == U'"' || first == U'\'' || first == U'\u2019') return !belongs_to_text_before(piece);
+  if (is_two_way(first) && closes_open_quotation(text, first)) return false;
+  if (told_by_neighbours(first)) return !belongs_to_text_before(piece);
   return !is_closing(first) && !is_written_without_spaces(first);
 }
 
-/// A straight quote at the end of a text opens a quotation when it stands where a word would start.
+/// A quote mark at the end of a text that its neighbours tell opens a quotation when it stands
+/// where a word would start.
 bool wants_space_after(std::string_view text) {
   const char32_t last = last_char(text).value_or(U' ');
-  if (last == U'"' || last == U'\'') {
-    const auto before = last_char(text.substr(0, text.size() - 1));
-    return before && !is_white_space(*before) && !is_opening(*before);
-  }
+  const std::string_view before_last = text.substr(0, text.size() - last_chars(text, 1).size());
+  if (is_two_way(last) && closes_open_quotation(before_last, last)) return true;
+  if (told_by_neighbours(last)) return clings_to(last_char(before_last));
   if (is_written_without_spaces(last)) return is_alphanumeric(last);
   return !is_opening(last);
 }
@@ -86,7 +150,7 @@ bool spaced_apart(std::string_view text, std::string_view piece) {
   if (text.empty() || piece.empty()) return false;
   if (is_white_space(*last_char(text)) || is_white_space(decode_char(piece).value)) return false;
   return wants_space_after(text) &&
-         (wants_space_before(piece) || is_ellipsis_after_punctuation(text, piece));
+         (wants_space_before(text, piece) || is_ellipsis_after_punctuation(text, piece));
 }
 
 void append_spoken_text(std::string& text, std::string_view piece) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "dorsk/testing/assets.h"
 #include "dorsk/testing/testing.h"
 #include "dorsk/whisper_cpp/engine.h"
@@ -9,7 +11,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::must;
-using ::testing::Not;
 
 // A louder talker, a second of silence, then a quieter one, 20 dB down.
 class QuieterTalker : public ::testing::Test {
@@ -27,13 +28,24 @@ class QuieterTalker : public ::testing::Test {
   std::string looked_again(Transcript segments) const {
     const auto engine =
         must(whisper_cpp::create_engine({testing::asset("whisper/ggml-tiny-q5_1.bin"), "en", 2}));
-    const HearSpeech hear = one_by_one([&](Duration, Duration) { return heard_; });
     std::string text;
     for (const TranscriptSegment& segment :
-         must(look_again(*engine, recording_, {.timestamps = true}, std::move(segments), hear))) {
+         must(look_again(*engine, recording_, {.timestamps = true}, std::move(segments), hear()))) {
       text += segment.text;
     }
     return text;
+  }
+
+  /// Whether the second look of `segments` decodes all of the quieter speech again.
+  bool hears_the_quieter_talker_again(const Transcript& segments) const {
+    const Duration end = samples_to_duration(recording_.size());
+    return std::ranges::any_of(find_redecodings(segments, end, hear()), [&](const Redecoding& r) {
+      return r.begin <= quieter_begins_ && r.end >= end;
+    });
+  }
+
+  HearSpeech hear() const {
+    return one_by_one([this](Duration, Duration) { return heard_; });
   }
 
   Samples recording_;
@@ -57,11 +69,12 @@ TEST_F(QuieterTalker, WhatALastWordStretchedOverIsHeardAgain) {
                                     {" country.", 9700ms, end}},
                           .start = 8s,
                           .end = end}};
-  EXPECT_THAT(looked_again(first), Not(HasSubstr("budget")));
+  EXPECT_FALSE(hears_the_quieter_talker_again(first));
 
   Transcript ended = first;
   end_in_silence_after_words(ended, heard_);
   EXPECT_LT(ended[0].end, quieter_begins_);
+  EXPECT_TRUE(hears_the_quieter_talker_again(ended));
   const std::string text = looked_again(ended);
   EXPECT_THAT(text, HasSubstr("approve the budget")) << text;
   EXPECT_THAT(text, HasSubstr("for your country")) << text;

@@ -6,9 +6,31 @@
 namespace dorsk::file_transcription {
 namespace {
 
-std::unique_ptr<Segmenter> tone_detector() {
-  return std::make_unique<AccumulatingSegmenter>(EnergyGate{.threshold = 0.1F}, 300ms);
-}
+/// Hears tones by their level, and times what it hears by the samples it was given since it was
+/// reset, as the neural detector does: a flush ends the input but not that count. So a detector
+/// that is not reset before another stretch places its speech late.
+class ToneDetector final : public Segmenter {
+ public:
+  std::vector<SpeechChunk> accept(SampleView samples, Duration /*captured_at*/,
+                                  Duration duration) override {
+    std::vector<SpeechChunk> chunks = gate_.accept(samples, given_, duration);
+    given_ += samples_to_duration(samples.size());
+    return chunks;
+  }
+  std::vector<SpeechChunk> flush() override { return gate_.flush(); }
+  std::optional<SpeechChunk> current() const override { return gate_.current(); }
+  bool is_speaking() const override { return gate_.is_speaking(); }
+  void reset() override {
+    gate_.reset();
+    given_ = {};
+  }
+
+ private:
+  AccumulatingSegmenter gate_{EnergyGate{.threshold = 0.1F}, 300ms};
+  Duration given_{};
+};
+
+std::unique_ptr<Segmenter> tone_detector() { return std::make_unique<ToneDetector>(); }
 
 TEST(SpeechDetectors, HearEachStretchAsAFreshDetectorWould) {
   // A tone of a second at the start of every three.
