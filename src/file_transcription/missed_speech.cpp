@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dorsk/core/dedup.h"
+#include "dorsk/core/words.h"
 
 namespace dorsk::file_transcription {
 namespace {
@@ -12,12 +13,14 @@ namespace {
 constexpr Duration kFringe = 500ms;
 /// Long enough to be speech that no segment has, beyond the fringes.
 constexpr Duration kShortestMissed = 600ms;
-/// Around what the detector heard, as the speech gate keeps: it starts late.
-constexpr Duration kBeforeMissed = 800ms;
-constexpr Duration kAfterMissed = 400ms;
+/// Around what the detector heard: it is least sure of a quiet talker, whose speech may reach
+/// well beyond what it heard, as far as the segments around the pause.
+constexpr Duration kAroundMissed = 8s;
 /// The most that a letter of a segment's text can take, at the pace of slow speech (about half
-/// that of reading aloud), and the most that pauses and a breath add to a segment.
+/// that of reading aloud), and the most that pauses and a breath add to a segment. A Han, kana or
+/// Hangul character is a syllable of its own, and said slowly takes twice a letter's time.
 constexpr Duration kLongestLetter = 150ms;
+constexpr Duration kLongestSyllable = 300ms;
 constexpr Duration kLongestPauses = 1s;
 
 bool same_text(const TranscriptSegment& a, const TranscriptSegment& b) {
@@ -78,9 +81,20 @@ std::vector<SegmentRun> joined(std::vector<SegmentRun> runs) {
 
 /// The longest that the speech of a segment's text can be.
 Duration longest_speech_of(std::string_view text) {
-  const auto letters = static_cast<Duration::rep>(normalize_text(text).size());
-  return kLongestPauses + letters * kLongestLetter;
+  Duration longest = kLongestPauses;
+  for (const char32_t c : normalize_text(text))
+    longest += is_cjk(c) ? kLongestSyllable : kLongestLetter;
+  return longest;
 }
+
+/// About as long as a text takes said once at an everyday pace, without pauses: half the slowest.
+Duration usual_speech_of(std::string_view text) {
+  return (longest_speech_of(text) - kLongestPauses) / 2;
+}
+
+/// A pause this long between two pieces of speech parts two sayings; a breath within a sentence
+/// is shorter.
+constexpr Duration kPauseBetweenSayings = 800ms;
 
 /// How much of `heard` lies between `from` and `to`.
 Duration speech_within(Duration from, Duration to, std::span<const HeardSpeech> heard) {
@@ -89,6 +103,69 @@ Duration speech_within(Duration from, Duration to, std::span<const HeardSpeech> 
     speech += std::max(std::min(stretch.end, to) - std::max(stretch.begin, from), Duration{});
   }
   return speech;
+}
+
+/// Whether `heard` pauses between `from` and `to` for at least `kPauseBetweenSayings`, with
+/// speech before and after the pause.
+bool pauses_within(Duration from, Duration to, std::span<const HeardSpeech> heard) {
+  std::optional<Duration> spoken_until;
+  for (const HeardSpeech& stretch : heard) {
+    const Duration begin = std::max(stretch.begin, from);
+    const Duration end = std::min(stretch.end, to);
+    if (end <= begin) continue;
+    if (spoken_until && begin - *spoken_until >= kPauseBetweenSayings) return true;
+    spoken_until = std::max(spoken_until.value_or(end), end);
+  }
+  return false;
+}
+
+/// The speech that `heard` holds between `from` and `to`.
+struct SpeechUnder {
+  Duration length{};
+  /// From the first piece of speech to the last that reach into it, whole: none if none does.
+  std::optional<HeardSpeech> extent;
+};
+
+SpeechUnder speech_under(Duration from, Duration to, std::span<const HeardSpeech> heard) {
+  SpeechUnder under{speech_within(from, to, heard)};
+  for (const HeardSpeech& stretch : heard) {
+    if (stretch.end <= from || stretch.begin >= to) continue;
+    if (!under.extent) under.extent = stretch;
+    under.extent->begin = std::min(under.extent->begin, stretch.begin);
+    under.extent->end = std::max(under.extent->end, stretch.end);
+  }
+  return under;
+}
+
+/// Whether `speech` could be `text` said once at about an everyday pace.
+bool could_be_said_once(std::string_view text, Duration speech) {
+  const Duration usual = usual_speech_of(text);
+  return speech >= usual * 3 / 5 && speech <= usual * 8 / 5 + 500ms;
+}
+
+/// Whether the run of segments from `run.first`, `heard` under each, repeats a text because it
+/// was said again: wherever a text comes back, each saying has speech of its own under it, about
+/// as long as the other, and apart from it by a pause. A loop's text comes back over other
+/// speech, or over none.
+bool said_each_time(const Transcript& segments, const SegmentRun& run,
+                    std::span<const std::vector<HeardSpeech>> heard) {
+  const auto under = [&](std::size_t i) {
+    return speech_under(segments[i].start, segments[i].end, heard[i - run.first]);
+  };
+  bool repeats = false;
+  for (std::size_t i = run.first + 1; i < run.last; ++i) {
+    if (!same_text(segments[i - 1], segments[i])) continue;
+    repeats = true;
+    const std::string_view text = segments[i].text;
+    const SpeechUnder first = under(i - 1);
+    const SpeechUnder second = under(i);
+    if (!first.extent || !second.extent || !could_be_said_once(text, first.length) ||
+        !could_be_said_once(text, second.length) ||
+        3 * std::max(first.length, second.length) > 4 * std::min(first.length, second.length) ||
+        second.extent->begin - first.extent->end < kPauseBetweenSayings)
+      return false;
+  }
+  return repeats;
 }
 
 /// From the first to the last stretch of `heard` that reaches beyond the fringes between `from`
@@ -132,6 +209,12 @@ double compression_ratio(std::string_view text) {
   return coded == 0 ? 1 : static_cast<double>(text.size()) / static_cast<double>(coded);
 }
 
+bool holds_its_own_speech(const TranscriptSegment& segment, std::span<const HeardSpeech> heard) {
+  const Duration speech = speech_within(segment.start, segment.end, heard);
+  return speech >= usual_speech_of(segment.text) * 3 / 5 &&
+         speech <= longest_speech_of(segment.text);
+}
+
 HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Duration to)> hear) {
   return [hear = std::move(hear)](std::span<const Stretch> stretches) {
     std::vector<std::vector<HeardSpeech>> heard;
@@ -154,25 +237,56 @@ std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, 
 std::vector<SegmentRun> stretched_segments(const Transcript& segments, const HearSpeech& hear) {
   // As much speech beyond what the text can take as a pause must hold to be decoded again.
   constexpr Duration kMissed = 2 * kFringe + kShortestMissed;
+  // Under a segment that Whisper wrote once for a sentence said twice, the detector hears a
+  // pause, and far more speech than the sentence takes once.
+  constexpr double kSaidAgain = 1.5;
   const auto most_speech_of = [&](std::size_t i) {
     return longest_speech_of(segments[i].text) + kMissed;
+  };
+  const auto said_again_under = [&](std::size_t i) {
+    return std::chrono::duration_cast<Duration>(kSaidAgain * usual_speech_of(segments[i].text));
   };
   // Only a segment that lasts long enough makes the detector listen.
   std::vector<std::size_t> lasting;
   std::vector<Stretch> asked;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (segments[i].end - segments[i].start < most_speech_of(i)) continue;
+    const Duration lasts = segments[i].end - segments[i].start;
+    if (lasts < std::min(most_speech_of(i), said_again_under(i) + kPauseBetweenSayings)) continue;
     lasting.push_back(i);
     asked.push_back({segments[i].start, segments[i].end});
   }
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
   std::vector<SegmentRun> stretched;
   for (std::size_t k = 0; k < lasting.size(); ++k) {
-    if (speech_within(asked[k].from, asked[k].to, heard[k]) >= most_speech_of(lasting[k])) {
+    const auto [from, to] = asked[k];
+    const Duration speech = speech_within(from, to, heard[k]);
+    const bool twice = speech >= said_again_under(lasting[k]) &&
+                       speech >= usual_speech_of(segments[lasting[k]].text) + kMissed &&
+                       pauses_within(from, to, heard[k]);
+    if (twice || speech >= most_speech_of(lasting[k])) {
       stretched.push_back({lasting[k], lasting[k] + 1});
     }
   }
   return stretched;
+}
+
+std::vector<SegmentRun> loops_without_sayings(const Transcript& segments, const HearSpeech& hear) {
+  std::vector<SegmentRun> loops = looping_runs(segments);
+  std::vector<Stretch> asked;
+  for (const SegmentRun& run : loops) {
+    for (std::size_t i = run.first; i < run.last; ++i) {
+      asked.push_back({segments[i].start, segments[i].end});
+    }
+  }
+  const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
+  std::size_t answer = 0;
+  std::erase_if(loops, [&](const SegmentRun& run) {
+    const std::span run_heard(heard.begin() + static_cast<std::ptrdiff_t>(answer),
+                              run.last - run.first);
+    answer += run.last - run.first;
+    return said_each_time(segments, run, run_heard);
+  });
+  return loops;
 }
 
 std::vector<SegmentRun> looping_runs(const Transcript& segments) {
@@ -183,10 +297,10 @@ std::vector<SegmentRun> looping_runs(const Transcript& segments) {
 
 std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration length,
                                          const HearSpeech& hear) {
-  std::vector<SegmentRun> runs = looping_runs(segments);
+  std::vector<SegmentRun> runs = loops_without_sayings(segments, hear);
   std::ranges::copy(stretched_segments(segments, hear), std::back_inserter(runs));
   // Loops and stretched segments alike.
-  const std::vector<SegmentRun> loops = joined(std::move(runs));
+  const std::vector<SegmentRun> garbled = joined(std::move(runs));
   const auto start_of = [&](std::size_t index) {
     return index < segments.size() ? segments[index].start : length;
   };
@@ -194,15 +308,15 @@ std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration le
   // The pauses long enough to hold a word, and the segment after each.
   std::vector<Stretch> pauses;
   std::vector<std::size_t> pause_ends_at;
-  auto loop = loops.begin();
+  auto run = garbled.begin();
   Duration covered{};  // Up to where the segments before `next` reach.
   for (std::size_t next = 0; next <= segments.size();) {
-    if (loop != loops.end() && loop->first == next) {
+    if (run != garbled.end() && run->first == next) {
       // The speech under a loop or a stretched segment is lost as far as the segments around it.
-      const Duration after = std::max(start_of(loop->last), covered);
-      found.push_back({covered, after, loop->first, loop->last});
+      const Duration after = std::max(start_of(run->last), covered);
+      found.push_back({covered, after, run->first, run->last});
       covered = after;
-      next = loop++->last;
+      next = run++->last;
       continue;
     }
     const Duration until = start_of(next);
@@ -217,9 +331,9 @@ std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration le
   for (std::size_t k = 0; k < pauses.size(); ++k) {
     const auto [from, until] = pauses[k];
     if (const auto missed = missed_between(from, until, heard[k])) {
-      found.push_back({std::max(from, saturating_sub(missed->begin, kBeforeMissed)),
-                       std::min(until, saturating_add(missed->end, kAfterMissed)), pause_ends_at[k],
-                       pause_ends_at[k]});
+      found.push_back({std::max(from, saturating_sub(missed->begin, kAroundMissed)),
+                       std::min(until, saturating_add(missed->end, kAroundMissed)),
+                       pause_ends_at[k], pause_ends_at[k]});
     }
   }
   // Into time order: a pause's `first` is the segment after it, a loop's is its own first, and no

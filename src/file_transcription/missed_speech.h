@@ -7,11 +7,12 @@
 #include "dorsk/core/transcript.h"
 #include "file_transcription/silence_gate.h"
 
-// Whisper decodes a long recording window by window, each prompted with the text before it. Two
-// faults follow, and both show in what it gives. Its last timestamp in a window may jump over
-// quieter speech, which then has no segment, or a segment's times may stretch over far more speech
-// than its few words. And a sentence may come back as the prompt of the
-// next window, and the next, so that it repeats segment after segment over other speech.
+// Whisper decodes a long recording window by window, each prompted with the text before it. Three
+// faults follow, and each shows in what it gives. Its last timestamp in a window may jump over
+// quieter speech, which then has no segment. A segment's times may stretch over far more speech
+// than its words, as where a sentence said twice is written once. And a sentence may come back as
+// the prompt of the next window, and the next, so that it repeats segment after segment over
+// other speech.
 
 namespace dorsk::file_transcription {
 
@@ -61,8 +62,16 @@ HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Dura
 /// where it finds none.
 std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, Duration to);
 
-/// The segments under whose times `hear` finds much more speech than their text could take: the
-/// decoding jumped over the rest.
+/// Whether `heard` holds, under the times of `segment`, about as much speech as its text takes
+/// said once.
+bool holds_its_own_speech(const TranscriptSegment& segment, std::span<const HeardSpeech> heard);
+
+/// The looping runs, but those in which `hear` finds that each saying of a text that comes back
+/// has speech of its own: a sentence may well be said twice.
+std::vector<SegmentRun> loops_without_sayings(const Transcript& segments, const HearSpeech& hear);
+
+/// The segments under whose times `hear` finds much more speech than their text could take, or,
+/// with a pause between, far more than it takes said once: the decoding jumped over the rest.
 std::vector<SegmentRun> stretched_segments(const Transcript& segments, const HearSpeech& hear);
 
 /// What to decode again, in time order and apart from one another: each loop and each run of

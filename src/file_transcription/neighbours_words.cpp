@@ -67,19 +67,20 @@ auto past_timed_words(Words&& words, std::size_t letters) {
   return word;
 }
 
-/// Whether what was heard again lies where `neighbour` was heard, as far as `neighbours` tells.
+/// Whether what was heard again lies where `neighbour` was heard: anywhere, unless the neighbour
+/// `holds_its_own` speech.
 bool may_be_where(const TranscriptSegment& again, const TranscriptSegment& neighbour,
-                  Neighbours neighbours) {
-  return neighbours == Neighbours::may_hold_its_speech ||
-         (again.start < neighbour.end && neighbour.start < again.end);
+                  bool holds_its_own) {
+  return !holds_its_own || (again.start < neighbour.end && neighbour.start < again.end);
 }
 
-/// Whether `again`, all of whose words `neighbour` has at its edge, is those words heard twice: a
-/// part of the neighbour always is, the whole of it only where `neighbours` says.
-bool heard_twice(const TranscriptSegment& again, std::size_t count,
-                 const TranscriptSegment& neighbour, std::size_t neighbour_words,
-                 Neighbours neighbours) {
-  return count < neighbour_words || may_be_where(again, neighbour, neighbours);
+/// Whether `again`, all of whose words `neighbour` has at its edge, echoes them: a part of the
+/// neighbour always does, the whole of it only where it may be the neighbour's own speech. Apart
+/// from a neighbour that holds its own, it was said twice.
+bool echoes_neighbour(const TranscriptSegment& again, std::size_t count,
+                      const TranscriptSegment& neighbour, std::size_t neighbour_words,
+                      bool holds_its_own) {
+  return count < neighbour_words || may_be_where(again, neighbour, holds_its_own);
 }
 
 // Whisper may end a segment early, or begin one late: what is decoded again beside it then begins
@@ -87,13 +88,13 @@ bool heard_twice(const TranscriptSegment& again, std::size_t count,
 // whether any of its words remain.
 
 bool drop_words_of_before(TranscriptSegment& again, const TranscriptSegment& before,
-                          Neighbours neighbours) {
+                          bool holds_its_own) {
   const SpokenWords spoken = spoken_words(again.text);
   const std::vector<NormalizedText> theirs = spoken_words(before.text).words;
   const std::size_t count = overlap(theirs, spoken.words);
   if (count == 0) return true;
   if (count == spoken.words.size())
-    return !heard_twice(again, count, before, theirs.size(), neighbours);
+    return !echoes_neighbour(again, count, before, theirs.size(), holds_its_own);
   again.text = " " + again.text.substr(spoken.offsets[count]);
   const auto kept = past_timed_words(again.words, letters_in(std::span(spoken.words).first(count)));
   if (kept != again.words.begin()) again.start = std::max(again.start, std::prev(kept)->end);
@@ -102,13 +103,13 @@ bool drop_words_of_before(TranscriptSegment& again, const TranscriptSegment& bef
 }
 
 bool drop_words_of_after(TranscriptSegment& again, const TranscriptSegment& after,
-                         Neighbours neighbours) {
+                         bool holds_its_own) {
   const SpokenWords spoken = spoken_words(again.text);
   const std::vector<NormalizedText> theirs = spoken_words(after.text).words;
   const std::size_t count = overlap(spoken.words, theirs);
   if (count == 0) return true;
   if (count == spoken.words.size())
-    return !heard_twice(again, count, after, theirs.size(), neighbours);
+    return !echoes_neighbour(again, count, after, theirs.size(), holds_its_own);
   again.text.resize(
       trim_end(std::string_view(again.text).substr(0, spoken.offsets[spoken.words.size() - count]))
           .size());
@@ -117,14 +118,6 @@ bool drop_words_of_after(TranscriptSegment& again, const TranscriptSegment& afte
   if (dropped != backwards.begin()) again.end = std::min(again.end, std::prev(dropped)->start);
   again.words.erase(dropped.base(), again.words.end());
   return true;
-}
-
-/// The segments of `segments` on either side of `stretch` that may have said what it gives again:
-/// Whisper's segments may end a whole sentence early, or begin one late.
-SegmentRun neighbours_of(const Transcript& segments, const Redecoding& stretch) {
-  constexpr std::size_t kNeighbours = 2;
-  return {stretch.first - std::min(stretch.first, kNeighbours),
-          std::min(stretch.last + kNeighbours, segments.size())};
 }
 
 /// Whether `neighbour`, which is not a segment that `stretch` replaces, said `text` already.
@@ -137,25 +130,78 @@ bool said_by_neighbour(const NormalizedText& text, const Transcript& segments,
 /// `again` without the words at its edges that the segments beside the stretch ended or began
 /// with.
 void drop_edge_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                     Neighbours neighbours) {
+                     const HoldsOwnSpeech& holds_its_own) {
   if (!again.empty() && stretch.first > 0 &&
-      !drop_words_of_before(again.front(), segments[stretch.first - 1], neighbours))
+      !drop_words_of_before(again.front(), segments[stretch.first - 1],
+                            holds_its_own(stretch.first - 1)))
     again.erase(again.begin());
   if (!again.empty() && stretch.last < segments.size() &&
-      !drop_words_of_after(again.back(), segments[stretch.last], neighbours))
+      !drop_words_of_after(again.back(), segments[stretch.last], holds_its_own(stretch.last)))
     again.pop_back();
+}
+
+/// The longest stretch of `heard` between `from` and `until` that no segment of `again` covers:
+/// there a decoding that jumped over a sentence lost its speech.
+std::optional<HeardSpeech> unsaid_speech(const Transcript& again, Duration from, Duration until,
+                                         std::span<const HeardSpeech> heard) {
+  std::optional<HeardSpeech> longest;
+  for (const HeardSpeech& speech : heard) {
+    HeardSpeech left{std::max(speech.begin, from), std::min(speech.end, until)};
+    for (const TranscriptSegment& segment : again) {
+      if (segment.end <= left.begin || segment.start >= left.end) continue;
+      // A segment ahead of what is left of the speech ends it, one within it ends its start.
+      if (segment.start > left.begin) {
+        left.end = segment.start;
+      } else {
+        left.begin = segment.end;
+      }
+    }
+    if (left.end > left.begin &&
+        (!longest || left.end - left.begin > longest->end - longest->begin))
+      longest = left;
+  }
+  return longest;
+}
+
+/// `sentence` where its speech is, if the detector heard any that no segment says, and else
+/// within the times between the segments it goes between.
+TranscriptSegment placed(TranscriptSegment sentence, std::optional<HeardSpeech> speech,
+                         Duration from, Duration until) {
+  if (speech) {
+    from = speech->begin;
+    until = speech->end;
+  } else if (sentence.start >= from && sentence.end <= until) {
+    return sentence;
+  }
+  const Duration length = sentence.end - sentence.start;
+  shift_segment(sentence, from - sentence.start);
+  if (length > until - from) {
+    // Its words keep their order, squeezed into the room there is.
+    sentence.end = std::max(until, from);
+    for (WordTiming& word : sentence.words) {
+      word.start = std::min(word.start, sentence.end);
+      word.end = std::min(word.end, sentence.end);
+    }
+  }
+  return sentence;
 }
 
 }  // namespace
 
+SegmentRun neighbours_of(const Transcript& segments, const Redecoding& stretch) {
+  constexpr std::size_t kNeighbours = 2;
+  return {stretch.first - std::min(stretch.first, kNeighbours),
+          std::min(stretch.last + kNeighbours, segments.size())};
+}
+
 void drop_neighbours_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                           Neighbours neighbours) {
-  drop_edge_words(again, segments, stretch, neighbours);
+                           const HoldsOwnSpeech& holds_its_own) {
+  drop_edge_words(again, segments, stretch, holds_its_own);
   const SegmentRun around = neighbours_of(segments, stretch);
   std::erase_if(again, [&](const TranscriptSegment& segment) {
     const NormalizedText text = normalize_text(segment.text);
     return std::ranges::any_of(std::views::iota(around.first, around.last), [&](std::size_t i) {
-      return may_be_where(segment, segments[i], neighbours) &&
+      return may_be_where(segment, segments[i], holds_its_own(i)) &&
              said_by_neighbour(text, segments, stretch, i);
     });
   });
@@ -164,7 +210,7 @@ void drop_neighbours_words(Transcript& again, const Transcript& segments, const 
 SegmentRun said_again_beside(const Transcript& again, const Transcript& segments,
                              const Redecoding& stretch) {
   Transcript heard = again;
-  drop_edge_words(heard, segments, stretch, Neighbours::hold_their_own);
+  drop_edge_words(heard, segments, stretch, kEachHoldsItsOwn);
   const SegmentRun neighbours = neighbours_of(segments, stretch);
   SegmentRun said{stretch.first, stretch.last};
   for (const TranscriptSegment& segment : heard) {
@@ -180,8 +226,8 @@ SegmentRun said_again_beside(const Transcript& again, const Transcript& segments
   return said;
 }
 
-void keep_unsaid_sentences(Transcript& again, const Transcript& segments,
-                           const Redecoding& stretch) {
+void keep_unsaid_sentences(Transcript& again, const Transcript& segments, const Redecoding& stretch,
+                           std::span<const HeardSpeech> heard) {
   const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
   if (!looping_runs(Transcript(replaced.begin(), replaced.end())).empty()) return;
   const auto says = [](const TranscriptSegment& segment, const TranscriptSegment& sentence) {
@@ -206,9 +252,10 @@ void keep_unsaid_sentences(Transcript& again, const Transcript& segments,
       return std::ranges::any_of(replaced.first(i),
                                  [&](const auto& before) { return says(segment, before); });
     });
-    TranscriptSegment kept = replaced[i];
-    if (after != again.rend()) shift_segment(kept, std::max(after->end - kept.start, Duration{}));
-    again.insert(after.base(), std::move(kept));
+    const auto at = after.base();
+    const Duration from = at == again.begin() ? stretch.begin : std::prev(at)->end;
+    const Duration until = at == again.end() ? stretch.end : at->start;
+    again.insert(at, placed(replaced[i], unsaid_speech(again, from, until, heard), from, until));
   }
 }
 

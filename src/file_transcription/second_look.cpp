@@ -10,19 +10,39 @@
 namespace dorsk::file_transcription {
 namespace {
 
-/// Each window of the stretch by itself, so that no text of one can lead the next astray.
-CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
-                                    const Redecoding& stretch, const TranscribeOptions& options,
-                                    const HearSpeech& hear) {
-  const std::size_t begin = std::min(duration_to_samples(stretch.begin), samples.size());
-  const std::size_t end =
-      std::clamp<std::size_t>(duration_to_samples(stretch.end), begin, samples.size());
+/// The stretch cut in the middle of each pause that the detector hears in it between sayings:
+/// decoded in one, Whisper may jump from the first saying to the last.
+std::vector<Stretch> pieces_of(const Redecoding& stretch, std::span<const HeardSpeech> heard) {
+  constexpr Duration kPauseBetweenSayings = 800ms;
+  const Stretch whole{stretch.begin, stretch.end};
+  std::vector<Stretch> pieces{whole};
+  std::optional<Duration> spoken_until;
+  for (const HeardSpeech& speech : heard) {
+    const Duration begin = std::max(speech.begin, whole.from);
+    const Duration end = std::min(speech.end, whole.to);
+    if (end <= begin) continue;
+    if (spoken_until && begin - *spoken_until >= kPauseBetweenSayings) {
+      const Duration cut = *spoken_until + (begin - *spoken_until) / 2;
+      pieces.back().to = cut;
+      pieces.push_back({cut, whole.to});
+    }
+    spoken_until = std::max(spoken_until.value_or(end), end);
+  }
+  return pieces;
+}
+
+/// Each window of a piece of the recording by itself, without prompt or carried context.
+CoreResult<Transcript> decode_piece(OfflineEngine& engine, SampleView samples, const Stretch& piece,
+                                    const TranscribeOptions& options, const HearSpeech& hear) {
   TranscribeOptions alone = options;
   alone.prompt.clear();
   alone.carry_context = false;
   alone.progress = nullptr;
   // A stretch is mostly a few seconds, where a whole window would cost the encoder 30.
   alone.only_the_audio = true;
+  const std::size_t begin = std::min(duration_to_samples(piece.from), samples.size());
+  const std::size_t end =
+      std::clamp<std::size_t>(duration_to_samples(piece.to), begin, samples.size());
   Transcript segments;
   for (const SampleView window : split_file_windows(samples.subspan(begin, end - begin))) {
     const Duration from = samples_to_duration(window.data() - samples.data());
@@ -35,6 +55,37 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
     }
   }
   return segments;
+}
+
+/// Each saying of the stretch, and each window of a long one, by itself, so that no text of one
+/// can lead the next astray.
+CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
+                                    const Redecoding& stretch, const TranscribeOptions& options,
+                                    const HearSpeech& hear, std::span<const HeardSpeech> heard) {
+  Transcript segments;
+  for (const Stretch& piece : pieces_of(stretch, heard)) {
+    Transcript decoded = TRY(decode_piece(engine, samples, piece, options, hear));
+    std::ranges::move(decoded, std::back_inserter(segments));
+  }
+  return segments;
+}
+
+/// Which of the segments beside `stretch` the detector hears speech of their own under.
+HoldsOwnSpeech heard_holding_their_own(const Transcript& segments, const Redecoding& stretch,
+                                       const HearSpeech& hear) {
+  const SegmentRun beside = neighbours_of(segments, stretch);
+  std::vector<Stretch> asked;
+  for (std::size_t i = beside.first; i < beside.last; ++i) {
+    asked.push_back({segments[i].start, segments[i].end});
+  }
+  const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
+  std::vector<bool> holds(asked.size());
+  for (std::size_t k = 0; k < asked.size(); ++k) {
+    holds[k] = holds_its_own_speech(segments[beside.first + k], heard[k]);
+  }
+  return [first = beside.first, holds = std::move(holds)](std::size_t i) {
+    return i >= first && i - first < holds.size() && holds[i - first];
+  };
 }
 
 /// `found[i]` taken out over the segments `said`, as far as the segments before and after them,
@@ -77,11 +128,15 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   if (!options.timestamps || !engine.carries_context()) return segments;
   const Duration length = samples_to_duration(samples.size());
   std::vector<Redecoding> found = find_redecodings(segments, length, hear);
+  const auto heard_in = [&](const Redecoding& stretch) {
+    const Stretch asked{stretch.begin, stretch.end};
+    return hear({&asked, 1}).front();
+  };
   std::vector<Transcript> again;
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (options.cancelled && options.cancelled()) return segments;
-    again.push_back(TRY(decode_alone(engine, samples, found[i], options, hear)));
-    Neighbours neighbours = Neighbours::may_hold_its_speech;
+    std::vector<HeardSpeech> heard = heard_in(found[i]);
+    again.push_back(TRY(decode_alone(engine, samples, found[i], options, hear, heard)));
     const SegmentRun said = said_again_beside(again.back(), segments, found[i]);
     const auto wider = said == SegmentRun{found[i].first, found[i].last}
                            ? std::nullopt
@@ -89,14 +144,16 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
     if (wider) {
       // Decoded alone together, each sentence comes where it was said, once or twice.
       found[i] = *wider;
-      again.back() = TRY(decode_alone(engine, samples, found[i], options, hear));
-      neighbours = Neighbours::hold_their_own;
+      heard = heard_in(found[i]);
+      again.back() = TRY(decode_alone(engine, samples, found[i], options, hear, heard));
     }
-    drop_neighbours_words(again.back(), segments, found[i], neighbours);
+    const HoldsOwnSpeech holds_its_own =
+        wider ? kEachHoldsItsOwn : heard_holding_their_own(segments, found[i], hear);
+    drop_neighbours_words(again.back(), segments, found[i], holds_its_own);
     if (says_less(again.back(), segments, found[i])) {
       again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);
     } else {
-      keep_unsaid_sentences(again.back(), segments, found[i]);
+      keep_unsaid_sentences(again.back(), segments, found[i], heard);
     }
   }
   Transcript mended;
@@ -108,6 +165,8 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
     kept = found[i].last;
   }
   std::move(segments.begin() + kept, segments.end(), std::back_inserter(mended));
+  // What was decoded again follows the speech; so does the transcript.
+  std::ranges::stable_sort(mended, {}, &TranscriptSegment::start);
   return mended;
 }
 

@@ -69,7 +69,9 @@ TEST_F(QuieterTalker, WhatALastWordStretchedOverIsHeardAgain) {
                                     {" country.", 9700ms, end}},
                           .start = 8s,
                           .end = end}};
-  EXPECT_FALSE(hears_the_quieter_talker_again(first));
+  // Far more speech than its words, with a pause between, is heard again; so is the speech after
+  // a segment that ends in the silence.
+  EXPECT_TRUE(hears_the_quieter_talker_again(first));
 
   Transcript ended = first;
   end_in_silence_after_words(ended, heard_);

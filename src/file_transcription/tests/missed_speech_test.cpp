@@ -79,12 +79,12 @@ TEST(LastSpeechEnds, CountsFromTheStartOfWhatItAsksAbout) {
   }
 }
 
-TEST(FindRedecodings, SpeechThatNoSegmentCoversIsDecodedAgainWithSomeRecordingAroundIt) {
+TEST(FindRedecodings, SpeechThatNoSegmentCoversIsDecodedAgainWithTheRecordingAroundIt) {
   // The detector also hears the speech of the segments, from a little before to a little after.
   Hearing hearing{{{200ms, 4300ms}, {5600ms, 9s}, {14600ms, 19s}}};
   const Transcript segments = spoken({kLine, "", "", kLine});
   EXPECT_THAT(find_redecodings({segments[0], segments[3]}, 20s, hearing.callback()),
-              ElementsAre(Redecoding{4800ms, 9400ms, 1, 1}));
+              ElementsAre(Redecoding{4s, 15s, 1, 1}));
   // Only the pauses long enough to hold a word are looked at.
   EXPECT_THAT(hearing.asked, ElementsAre(std::pair{4s, 15s}));
 
@@ -92,9 +92,10 @@ TEST(FindRedecodings, SpeechThatNoSegmentCoversIsDecodedAgainWithSomeRecordingAr
   hearing.speech = {{200ms, 4600ms}, {7s, 7400ms}, {14600ms, 19s}};
   EXPECT_THAT(find_redecodings({segments[0], segments[3]}, 20s, hearing.callback()), IsEmpty());
 
-  hearing.speech = {{2s, 6s}};
-  EXPECT_THAT(find_redecodings({}, 10s, hearing.callback()),
-              ElementsAre(Redecoding{1200ms, 6400ms, 0, 0}));
+  // A quiet talker's speech may reach well beyond what the detector is sure of.
+  hearing.speech = {{12s, 16s}};
+  EXPECT_THAT(find_redecodings({}, 30s, hearing.callback()),
+              ElementsAre(Redecoding{4s, 24s, 0, 0}));
 }
 
 TEST(FindRedecodings, SpeechUnderASegmentThatItsTextCannotFillIsDecodedAgain) {
@@ -109,11 +110,25 @@ TEST(FindRedecodings, SpeechUnderASegmentThatItsTextCannotFillIsDecodedAgain) {
   EXPECT_THAT(hearing.asked, ElementsAre(std::pair{5s, 16s}));
 
   // Said slowly, with a breath after it, or followed by a silence.
-  for (const std::vector<HeardSpeech>& speech :
-       {std::vector<HeardSpeech>{{5s, 6s}, {10s, 11s}}, std::vector<HeardSpeech>{{5s, 6500ms}}}) {
+  for (const std::vector<HeardSpeech>& speech : {std::vector<HeardSpeech>{{5s, 6s}, {10s, 10500ms}},
+                                                 std::vector<HeardSpeech>{{5s, 6500ms}}}) {
     hearing.speech = speech;
     EXPECT_THAT(find_redecodings(segments, 22s, hearing.callback()), IsEmpty());
   }
+
+  // A Han character is a syllable: nine seconds of slow Chinese are thirty of them, where thirty
+  // letters cannot fill as long.
+  hearing = {{{0s, 9s}}};
+  const auto over_nine_seconds = [](std::string_view text) {
+    return Transcript{{.text = std::string(text), .end = 9s}};
+  };
+  EXPECT_THAT(find_redecodings(over_nine_seconds("我们需要在这个月底之前批准预算，然后再讨论明年的"
+                                                 "工作计划和安排。"),
+                               9s, hearing.callback()),
+              IsEmpty());
+  EXPECT_THAT(find_redecodings(over_nine_seconds(" We need to approve the budget now."), 9s,
+                               hearing.callback()),
+              ElementsAre(Redecoding{0s, 9s, 0, 1}));
 
   // A long text over a long stretch of speech fills it.
   hearing = {{{0s, 20s}}};
@@ -129,11 +144,43 @@ TEST(FindRedecodings, ALoopIsDecodedAgainAsFarAsTheSegmentsAroundIt) {
   shift_segment(segments[5], 3s);
   EXPECT_THAT(find_redecodings(segments, 60s, hearing.callback()),
               ElementsAre(Redecoding{4s, 28s, 1, 5}, Redecoding{32s, 60s, 6, 6}));
-  EXPECT_THAT(hearing.asked, ElementsAre(std::pair{32s, 60s}));
+  // Whether each saying has speech of its own, and then the pause after the loop.
+  EXPECT_THAT(hearing.asked,
+              ElementsAre(std::pair{5s, 9s}, std::pair{10s, 14s}, std::pair{15s, 19s},
+                          std::pair{20s, 24s}, std::pair{32s, 60s}));
 
   const Transcript looping = spoken({kLine, kLine, kLine});
   EXPECT_THAT(find_redecodings(looping, 20s, hearing.callback()),
               ElementsAre(Redecoding{0s, 20s, 0, 3}));
+}
+
+TEST(FindRedecodings, ASentenceSaidAgainAfterAPauseIsNoLoop) {
+  // Each saying of the line lasts about 2.8 s, with a pause of 1.6 s between.
+  const Transcript thrice{{.text = std::string(kLine), .start = 0s, .end = 3500ms},
+                          {.text = std::string(kLine), .start = 4500ms, .end = 8s},
+                          {.text = std::string(kLine), .start = 9s, .end = 12500ms}};
+  const std::vector<HeardSpeech> sayings{{200ms, 3s}, {4600ms, 7400ms}, {9100ms, 11900ms}};
+  struct Case {
+    const char* what;
+    std::vector<HeardSpeech> heard;
+    bool loop;
+  };
+  const Case cases[] = {
+      {"said three times", sayings, false},
+      {"over speech without a pause", {{0s, 12500ms}}, true},
+      {"over no speech", {}, true},
+      {"over speech of other lengths", {{200ms, 3s}, {4600ms, 8s}, {9100ms, 11s}}, true},
+  };
+  for (const auto& [what, heard, loop] : cases) {
+    Hearing hearing{heard};
+    EXPECT_EQ(find_redecodings(thrice, 13s, hearing.callback()).empty(), !loop) << what;
+  }
+
+  // Written once over both sayings, it is decoded again.
+  Hearing hearing{{sayings[0], sayings[1]}};
+  const Transcript once{{.text = std::string(kLine), .start = 0s, .end = 8s}};
+  EXPECT_THAT(find_redecodings(once, 8s, hearing.callback()),
+              ElementsAre(Redecoding{0s, 8s, 0, 1}));
 }
 
 }  // namespace

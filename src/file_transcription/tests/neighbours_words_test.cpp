@@ -32,10 +32,26 @@ TEST(DropNeighboursWords, WhereTheStretchTakesInItsNeighboursASentenceApartFromT
                          {.text = std::string(kSpeech), .start = 9s, .end = 11s}};
   const Redecoding stretch{4s, 10s, 1, 2};
   Transcript kept = again;
-  drop_neighbours_words(kept, segments, stretch, Neighbours::hold_their_own);
+  drop_neighbours_words(kept, segments, stretch, kEachHoldsItsOwn);
   EXPECT_EQ(kept, Transcript{again[0]});
   kept = again;
   drop_neighbours_words(kept, segments, stretch);
+  EXPECT_EQ(kept, Transcript{});
+}
+
+TEST(DropNeighboursWords, ASentenceApartFromANeighbourThatHoldsItsOwnSpeechWasSaidTwice) {
+  const Transcript segments = spoken({kLine, kOther, kSpeech});
+  const Transcript again{{.text = std::string(kSpeech), .start = 5s, .end = 9s}};
+  const Redecoding stretch{4s, 10s, 1, 2};
+  const auto holding = [](std::size_t own) {
+    return [own](std::size_t segment) { return segment == own; };
+  };
+  Transcript kept = again;
+  drop_neighbours_words(kept, segments, stretch, holding(2));
+  EXPECT_EQ(kept, again);
+  // Where the neighbour's times may be off, the speech may be its own.
+  kept = again;
+  drop_neighbours_words(kept, segments, stretch, holding(0));
   EXPECT_EQ(kept, Transcript{});
 }
 
@@ -110,11 +126,16 @@ TEST(KeepUnsaidSentences, PutsBackTheSentencesOfReplacedSegmentsThatTheStretchDo
   const Transcript said_twice{at(kLine, 1s, 3s), at(kSpeech, 4s, 6s), at(kLine, 7s, 8s)};
   const Transcript looping = spoken({kLine, kLine, kLine, kLine});
   const Transcript said_beside = spoken({kOther, kLine, kOther});
+  // Decoded again, the stretch said the line and the speech, and jumped over the speech of the
+  // budget between them, which the detector heard.
+  const Transcript jumped{at(kLine, 0s, 3s), at(kSpeech, 11s, 14s)};
+  const std::vector<HeardSpeech> heard_jumped{{0s, 3s}, {6s, 9s}, {11s, 14s}};
   struct Case {
     const char* what;
     const Transcript& segments;
     Redecoding stretch;
     Transcript again;
+    std::vector<HeardSpeech> heard;
     Transcript kept;
   };
   const Case cases[] = {
@@ -122,30 +143,41 @@ TEST(KeepUnsaidSentences, PutsBackTheSentencesOfReplacedSegmentsThatTheStretchDo
        segments,
        {4s, 14s, 1, 3},
        {segments[1]},
+       {},
        {segments[1], segments[2]}},
       {"one heard otherwise",
        segments,
        {4s, 14s, 1, 2},
        {other_heard_otherwise},
+       {},
        {other_heard_otherwise}},
-      {"after what was said before it",
+      {"where its speech is, between what was said around it",
+       segments,
+       {0s, 14s, 0, 3},
+       jumped,
+       heard_jumped,
+       {jumped[0], at(kOther, 6s, 9s), jumped[1]}},
+      {"after what was said before it, within the stretch",
        segments,
        {0s, 9s, 0, 2},
        said_twice,
-       {said_twice[0], said_twice[1], said_twice[2], at(kOther, 8s, 12s)}},
+       {},
+       {said_twice[0], said_twice[1], said_twice[2], at(kOther, 8s, 9s)}},
       {"none said before it",
        segments,
        {0s, 14s, 0, 3},
        {segments[2]},
+       {},
        {segments[0], segments[1], segments[2]}},
-      {"one said beside it", said_beside, {0s, 4s, 0, 1}, {}, {}},
-      {"a few words", segments, {14s, 20s, 3, 4}, {}, {}},
-      {"a loop", looping, {0s, 20s, 0, 4}, {segments[1]}, {segments[1]}},
+      {"one said beside it", said_beside, {0s, 4s, 0, 1}, {}, {}, {}},
+      {"a few words", segments, {14s, 20s, 3, 4}, {}, {}, {}},
+      {"a loop", looping, {0s, 20s, 0, 4}, {segments[1]}, {}, {segments[1]}},
   };
   for (const Case& test : cases) {
     Transcript again = test.again;
-    keep_unsaid_sentences(again, test.segments, test.stretch);
+    keep_unsaid_sentences(again, test.segments, test.stretch, test.heard);
     EXPECT_EQ(again, test.kept) << test.what;
+    EXPECT_TRUE(std::ranges::is_sorted(again, {}, &TranscriptSegment::start)) << test.what;
   }
 }
 

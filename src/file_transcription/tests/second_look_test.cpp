@@ -95,6 +95,59 @@ TEST_F(SecondLook, ASentenceSaidTwiceStaysTwiceWhereWhisperPutTheNextTextOnItsSe
   EXPECT_EQ(count_of(text, "for your country"), 1) << text;
 }
 
+/// Where each sentence begins in `text`, in order: none where it is not there.
+std::vector<std::size_t> places_of(std::string_view text,
+                                   std::initializer_list<std::string_view> sentences) {
+  std::vector<std::size_t> places;
+  std::size_t from = 0;
+  for (const std::string_view sentence : sentences) {
+    from = text.find(sentence, from);
+    if (from == std::string_view::npos) break;
+    places.push_back(from++);
+  }
+  return places;
+}
+
+/// Whether each segment starts once the one before it has ended, give or take Whisper's own
+/// few hundred milliseconds.
+bool in_speech_order(const Transcript& segments) {
+  static constexpr Duration kWhispersOwn = 500ms;
+  return std::ranges::adjacent_find(segments, [](const auto& before, const auto& after) {
+           return after.start + kWhispersOwn < before.end;
+         }) == segments.end();
+}
+
+TEST_F(SecondLook, ASentenceSaidTwiceAndWrittenOnceOverBothSayingsComesOutTwiceInOrder) {
+  say({"budget", "budget", "jfk"});
+  const std::vector<HeardSpeech> heard{
+      {0s, starts_[1] - 1s}, {starts_[1], starts_[2] - 1s}, {starts_[2], end()}};
+  const Transcript once{{.text = std::string(kBudget), .start = 0s, .end = starts_[2] - 1s},
+                        {.text = std::string(kCountry), .start = starts_[2], .end = end()}};
+  const Transcript mended = look_again(once, heard);
+  const std::string text = text_of(mended);
+  EXPECT_EQ(
+      places_of(text, {"approve the budget", "approve the budget", "for your country"}).size(), 3)
+      << text;
+  EXPECT_TRUE(in_speech_order(mended)) << text;
+}
+
+TEST_F(SecondLook, ASentenceSaidTwiceStaysWhereWhisperWroteOnlyTheEndOfTheFirstSaying) {
+  say({"jfk", "jfk", "budget"});
+  const std::vector<HeardSpeech> heard{
+      {0s, starts_[1] - 1s}, {starts_[1], starts_[2] - 1s}, {starts_[2], end()}};
+  // Its end over the whole of the first saying; the second one whole.
+  const Transcript tail{
+      {.text = " ask what you can do for your country.", .start = 0s, .end = starts_[1] - 1s},
+      {.text = std::string(kCountry), .start = starts_[1], .end = starts_[2] - 1s},
+      {.text = std::string(kBudget), .start = starts_[2], .end = end()}};
+  const Transcript mended = look_again(tail, heard);
+  const std::string text = text_of(mended);
+  EXPECT_EQ(places_of(text, {"fellow Americans", "fellow Americans", "approve the budget"}).size(),
+            3)
+      << text;
+  EXPECT_TRUE(in_speech_order(mended)) << text;
+}
+
 TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeardAndWhatASegmentHasStaysOnce) {
   // Whisper ended the first sentence early, and then jumped over the second one.
   const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = 2s}};
