@@ -16,11 +16,22 @@ std::string text_of(const Transcript& segments) {
   return text;
 }
 
-std::size_t count_of(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
+/// The starts of the segments that say `part`, in their order.
+std::vector<Duration> starts_of(const Transcript& segments, std::string_view part) {
+  std::vector<Duration> starts;
+  for (const TranscriptSegment& segment : segments) {
+    if (segment.text.find(part) != std::string::npos) starts.push_back(segment.start);
+  }
+  return starts;
+}
+
+/// Whether each segment starts once the one before it has ended, give or take Whisper's own
+/// few hundred milliseconds.
+bool in_speech_order(const Transcript& segments) {
+  static constexpr Duration kWhispersOwn = 500ms;
+  return std::ranges::adjacent_find(segments, [](const auto& before, const auto& after) {
+           return after.start + kWhispersOwn < before.end;
+         }) == segments.end();
 }
 
 constexpr std::string_view kBudget = " We need to approve the budget before the end of the month.";
@@ -61,6 +72,28 @@ class SecondLook : public ::testing::Test {
                                                std::move(segments), hear));
   }
 
+  /// Each sentence, from its start to a second before the next one's.
+  std::vector<HeardSpeech> heard_sayings() const {
+    std::vector<HeardSpeech> heard;
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      heard.push_back({starts_[i], i + 1 < starts_.size() ? starts_[i + 1] - 1s : end()});
+    }
+    return heard;
+  }
+
+  /// Expects the segments that say `part` to start where its sayings do, and the transcript to
+  /// follow the speech.
+  static void expect_said_at(const Transcript& mended, std::string_view part,
+                             const std::vector<Duration>& sayings) {
+    const std::vector<Duration> starts = starts_of(mended, part);
+    ASSERT_EQ(starts.size(), sayings.size()) << part << " in" << text_of(mended);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      EXPECT_NEAR(to_seconds(starts[i]), to_seconds(sayings[i]), 1)
+          << part << " in" << text_of(mended);
+    }
+    EXPECT_TRUE(in_speech_order(mended)) << text_of(mended);
+  }
+
   Samples recording_;
   std::vector<Duration> starts_;
 };
@@ -70,17 +103,19 @@ TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
   for (const Duration start : {0s, 5s, 10s}) {
     looping.push_back({.text = std::string(kBudget), .start = start, .end = start + 4s});
   }
-  const std::string text = text_of(look_again(looping));
-  EXPECT_EQ(count_of(text, "budget"), 1) << text;
-  EXPECT_THAT(text, HasSubstr("what you can do for your country"));
+  const Transcript mended = look_again(looping);
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
 }
 
 TEST_F(SecondLook, TheSpeechUnderASegmentThatItsWordsCannotFillIsHeardAgain) {
   // Whisper jumped over the second sentence within the times of the first.
   const Transcript stretched{{.text = std::string(kBudget), .start = 0s, .end = end()}};
-  const std::string text = text_of(look_again(stretched, {{0s, 2900ms}, {starts_[1], end()}}));
-  EXPECT_EQ(count_of(text, "month"), 1) << text;
-  EXPECT_THAT(text, HasSubstr("what you can do for your country"));
+  const Transcript mended = look_again(stretched, {{0s, 2900ms}, {starts_[1], end()}});
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
 }
 
 TEST_F(SecondLook, ASentenceSaidTwiceStaysTwiceWhereWhisperPutTheNextTextOnItsSecondSaying) {
@@ -89,63 +124,31 @@ TEST_F(SecondLook, ASentenceSaidTwiceStaysTwiceWhereWhisperPutTheNextTextOnItsSe
   // no segment.
   const Transcript slid{{.text = std::string(kBudget), .start = 0s, .end = 2800ms},
                         {.text = std::string(kCountry), .start = starts_[1], .end = starts_[2]}};
-  const std::string text = text_of(
-      look_again(slid, {{0s, 2900ms}, {starts_[1], starts_[1] + 2900ms}, {starts_[2], end()}}));
-  EXPECT_EQ(count_of(text, "month"), 2) << text;
-  EXPECT_EQ(count_of(text, "for your country"), 1) << text;
-}
-
-/// Where each sentence begins in `text`, in order: none where it is not there.
-std::vector<std::size_t> places_of(std::string_view text,
-                                   std::initializer_list<std::string_view> sentences) {
-  std::vector<std::size_t> places;
-  std::size_t from = 0;
-  for (const std::string_view sentence : sentences) {
-    from = text.find(sentence, from);
-    if (from == std::string_view::npos) break;
-    places.push_back(from++);
-  }
-  return places;
-}
-
-/// Whether each segment starts once the one before it has ended, give or take Whisper's own
-/// few hundred milliseconds.
-bool in_speech_order(const Transcript& segments) {
-  static constexpr Duration kWhispersOwn = 500ms;
-  return std::ranges::adjacent_find(segments, [](const auto& before, const auto& after) {
-           return after.start + kWhispersOwn < before.end;
-         }) == segments.end();
+  const Transcript mended =
+      look_again(slid, {{0s, 2900ms}, {starts_[1], starts_[1] + 2900ms}, {starts_[2], end()}});
+  expect_said_at(mended, "budget", {0s, starts_[1]});
+  expect_said_at(mended, "fellow Americans", {starts_[2]});
 }
 
 TEST_F(SecondLook, ASentenceSaidTwiceAndWrittenOnceOverBothSayingsComesOutTwiceInOrder) {
   say({"budget", "budget", "jfk"});
-  const std::vector<HeardSpeech> heard{
-      {0s, starts_[1] - 1s}, {starts_[1], starts_[2] - 1s}, {starts_[2], end()}};
   const Transcript once{{.text = std::string(kBudget), .start = 0s, .end = starts_[2] - 1s},
                         {.text = std::string(kCountry), .start = starts_[2], .end = end()}};
-  const Transcript mended = look_again(once, heard);
-  const std::string text = text_of(mended);
-  EXPECT_EQ(
-      places_of(text, {"approve the budget", "approve the budget", "for your country"}).size(), 3)
-      << text;
-  EXPECT_TRUE(in_speech_order(mended)) << text;
+  const Transcript mended = look_again(once, heard_sayings());
+  expect_said_at(mended, "budget", {0s, starts_[1]});
+  expect_said_at(mended, "fellow Americans", {starts_[2]});
 }
 
 TEST_F(SecondLook, ASentenceSaidTwiceStaysWhereWhisperWroteOnlyTheEndOfTheFirstSaying) {
   say({"jfk", "jfk", "budget"});
-  const std::vector<HeardSpeech> heard{
-      {0s, starts_[1] - 1s}, {starts_[1], starts_[2] - 1s}, {starts_[2], end()}};
   // Its end over the whole of the first saying; the second one whole.
   const Transcript tail{
       {.text = " ask what you can do for your country.", .start = 0s, .end = starts_[1] - 1s},
       {.text = std::string(kCountry), .start = starts_[1], .end = starts_[2] - 1s},
       {.text = std::string(kBudget), .start = starts_[2], .end = end()}};
-  const Transcript mended = look_again(tail, heard);
-  const std::string text = text_of(mended);
-  EXPECT_EQ(places_of(text, {"fellow Americans", "fellow Americans", "approve the budget"}).size(),
-            3)
-      << text;
-  EXPECT_TRUE(in_speech_order(mended)) << text;
+  const Transcript mended = look_again(tail, heard_sayings());
+  expect_said_at(mended, "fellow Americans", {0s, starts_[1]});
+  expect_said_at(mended, "budget", {starts_[2]});
 }
 
 TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeardAndWhatASegmentHasStaysOnce) {
@@ -154,9 +157,10 @@ TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeardAndWhatASegmentHasStaysOnce) {
   // What the detector does not hear is not decoded again.
   EXPECT_EQ(look_again(first, {{0s, 2s}}), first);
 
-  const std::string text = text_of(look_again(first, {{0s, 2800ms}, {starts_[1], end()}}));
-  EXPECT_EQ(count_of(text, "month"), 1) << text;
-  EXPECT_THAT(text, HasSubstr("what you can do for your country"));
+  const Transcript mended = look_again(first, {{0s, 2800ms}, {starts_[1], end()}});
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
 }
 
 }  // namespace
