@@ -82,5 +82,18 @@ TEST_F(QuieterTalker, WhatALastWordStretchedOverIsHeardAgain) {
   EXPECT_THAT(text, HasSubstr("for your country")) << text;
 }
 
+TEST_F(QuieterTalker, AllOfItsSpeechIsHeardAgainWhereTheDetectorHeardOnlyItsStart) {
+  // Whisper heard only the louder talker; the detector, only the first second of the quieter one.
+  heard_.back().end = quieter_begins_ + 1s;
+  const Transcript first{{.text =
+                              " And so my fellow Americans, ask not what your country can do for"
+                              " you, ask what you can do for your country.",
+                          .start = 0s,
+                          .end = louder_ends_}};
+  EXPECT_TRUE(hears_the_quieter_talker_again(first));
+  const std::string text = looked_again(first);
+  EXPECT_THAT(text, HasSubstr("approve the budget before the end of the month")) << text;
+}
+
 }  // namespace
 }  // namespace dorsk::file_transcription
