@@ -11,16 +11,19 @@ The sets:
 - 20 dB quieter under pink noise 10 dB below the quieter talker, 30 dB below the louder: a noisy
   room (fans, air conditioning, traffic through a window).
 
-Why those levels: at 10 to 15 dB of signal over noise a listener still follows speech without
-strain, while a recogniser starts to lose words; closer than that, whisper-cli itself would lose
-most of the quieter sentences and the counts would say little about the program. The hum, whose
-power lies below 300 Hz and mostly under the voice's, gets the gentler 15 dB; the pink noise, which
-covers the voice's band, the harder 10 dB. The noise lies under the whole file, steady, at that
-level below the quieter sentence's RMS, and its generator is seeded by the mix, so the files are
-the same in every run.
+Why those levels: 10 to 15 dB of signal over noise is about what a quiet and a noisy room leave a
+talker across the table; a listener still follows without strain, and a recogniser must tell the
+quieter sentence from the noise under it, above all where the program measures the quiet level it
+drops text under. The hum, whose power lies below 300 Hz, under most of what makes speech
+intelligible, gets the gentler 15 dB; the pink noise, which covers the voice's band, the harder
+10 dB. whisper-cli keeps 11 of the 12 sentences at those levels (tried once: 11 under either noise
+5 dB below the quieter talker; at its level, 11 under the hum and 9 under pink noise), so the sets ask whether the program keeps what the model can
+hear, not where the model stops hearing. The noise lies under the whole file, steady, at that level
+below the quieter sentence's RMS, and its generator is seeded by the mix, so the files are the
+same in every run.
 
-Run time: the three later sets take the same seeded 12 of the 28 mixes, so that the benchmark takes
-about two and a half times as long as with the first set alone rather than four times. Their
+Run time: the three later sets take the same seeded 12 of the 28 mixes, so that each road decodes
+64 files rather than 112 (13 minutes in all on a busy 15-core machine). Their
 bounds: the file road keeps at least as many as whisper-cli, and the gate at least as many as the
 road without it. Each set also prints the files that a road lost where the one it is measured
 against kept them.
