@@ -169,7 +169,7 @@ class Places:
             for utterance, start, end, count in zip(
                 reading.said, reading.starts, ends, counts, strict=True
             ):
-                self.said += [(utterance.name, start, end)] * count
+                self.said += [(utterance.name, start, end)] * count  # Until the next one starts.
 
     def show_lost(self, stretch: range, segments) -> None:
         if not stretch:
@@ -178,9 +178,10 @@ class Places:
         print(f"      {' '.join(self.words[stretch.start : stretch.stop])!r}")
         if not self.said:
             return
-        name, start, _ = self.said[stretch.start]
-        end = self.said[stretch.stop - 1][2]
-        print(f"      said in {name}, which starts at {start:.2f} s; the road wrote there:")
+        said = self.said[stretch.start : stretch.stop]
+        names = ", ".join(dict.fromkeys(name for name, _, _ in said))
+        start, end = said[0][1], said[-1][2]
+        print(f"      said in {names}, from {start:.2f} s to {end:.2f} s; the road wrote there:")
         for segment in segments:
             if segment.start < end and segment.end > start and segment.text.strip():
                 print(f"        {timed(segment)}")
