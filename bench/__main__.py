@@ -21,6 +21,11 @@ parser.add_argument("--speech", type=Path, metavar="FOLDER", help="real recordin
 parser.add_argument(
     "--recordings", type=int, metavar="N", help="how many of FOLDER's recordings busy plays live"
 )
+parser.add_argument(
+    "--details",
+    action="store_true",
+    help="where a benchmark can say cheaply where a figure comes from, print it (long_speech)",
+)
 everyday = [name for name in names if name not in ON_REQUEST]
 parser.add_argument(
     "names",
@@ -36,7 +41,7 @@ all_met = True
 for name in arguments.names or everyday:
     print(f"# {name}", flush=True)
     with tempfile.TemporaryDirectory(prefix="tallowick-bench-") as scratch:
-        context = Context(Path(scratch), arguments.speech, arguments.recordings)
+        context = Context(Path(scratch), arguments.speech, arguments.recordings, arguments.details)
         for figure in importlib.import_module(f"bench_{name}").run(context):
             print(figure, flush=True)
             all_met &= figure.met

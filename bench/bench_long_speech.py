@@ -1,8 +1,13 @@
-"""Quarter-hour readings (`--speech FOLDER`): word errors, the longest run of one text in a row and
-the longest stretch of words lost, on each road beside whisper-cli with timestamps, for the models
-that fall into loops or drop sentences."""
+"""Quarter-hour readings (`--speech FOLDER`): word errors, the longest run of one text in a row,
+the longest stretch of words lost and the segments that overlap the one before them, on each road
+beside whisper-cli with timestamps, for the models that fall into loops or drop sentences.
+
+With `--details`, each road also prints the reference's words of its longest stretch lost that
+whisper-cli kept, where in the reading they were said and the road's segments there, and the times
+and texts of each pair of overlapping segments."""
 
 import itertools
+from functools import partial
 
 import jiwer
 from whisper_normalizer.english import EnglishTextNormalizer
@@ -20,6 +25,9 @@ MOST_POINTS_ABOVE_CLI = 1
 LONGEST_RUN = 3
 # A lost sentence, not a word or two that the alignment counts as missing.
 LONGEST_LOST_STRETCH = 7
+# A segment may start a little before the one before it ends, where the model's times of two
+# neighbours meet; more than this says the same speech was written twice.
+OVERLAP = 0.5
 
 
 def run(context):
@@ -28,50 +36,69 @@ def run(context):
         return
     folder = context.speech / "english"
     readings = [built_speech.long_reading(folder, *recipe) for recipe in READINGS]
-    normalise = EnglishTextNormalizer()
     for size in MODELS:
         with speech_roads.with_threads(Home(context.scratch / f"home-{size}")) as home:
             home.install_whisper(size)
             app = home.start()
             app.call("set_language", language="en")
             for (seed, shortest, longest), reading in zip(READINGS, readings, strict=True):
-                truth = normalise(reading.text)
-                cli = speech_roads.whisper_cli(size, reading.path)
-                roads = {
-                    "the file road": speech_roads.terminal(home, reading.path),
-                    "the file road with the speech gate": speech_roads.gated(app, reading.path),
-                }
-                cli_heard = Heard(truth, normalise(" ".join(cli)))
                 what = f"{size}, seed {seed}, pauses {shortest}-{longest} s"
-                yield Figure(f"long reading, {what}: whisper-cli word errors", cli_heard.rate, "%")
-                yield Figure("  whisper-cli: words lost", cli_heard.deletions, "")
-                yield Figure("  whisper-cli: longest run of one text", longest_run(cli), "")
-                yield Figure(
-                    "  whisper-cli: longest stretch of words lost", cli_heard.longest_lost(), ""
-                )
-                for road, segments in roads.items():
-                    heard = Heard(truth, normalise(" ".join(segments)))
-                    yield Figure(f"  {road}: word errors", heard.rate, "%")
-                    yield Figure(
-                        f"  {road}: points above whisper-cli",
-                        heard.rate - cli_heard.rate,
-                        "pt",
-                        at_most=MOST_POINTS_ABOVE_CLI,
-                    )
-                    yield Figure(f"  {road}: words lost", heard.deletions, "")
-                    yield Figure(
-                        f"  {road}: longest run of one text",
-                        longest_run(segments),
-                        "",
-                        at_most=LONGEST_RUN,
-                    )
-                    yield Figure(
-                        f"  {road}: longest stretch of words lost that whisper-cli kept",
-                        heard.longest_lost(cli_heard),
-                        "",
-                        at_most=LONGEST_LOST_STRETCH,
-                    )
+                roads = {
+                    "the file road": partial(speech_roads.terminal, home, reading.path),
+                    "the file road with the speech gate": partial(
+                        speech_roads.gated, app, reading.path
+                    ),
+                }
+                yield from one_reading(context, what, size, reading, roads)
             app.terminate()
+
+
+def one_reading(context, what, size, reading, roads):
+    """whisper-cli's figures on the reading, then each road's beside them."""
+    normalise = EnglishTextNormalizer()
+    truth = normalise(reading.text)
+    cli = speech_roads.whisper_cli(size, reading.path)
+    cli_heard = Heard(truth, normalise(" ".join(speech_roads.texts(cli))))
+    yield Figure(f"long reading, {what}: whisper-cli word errors", cli_heard.rate, "%")
+    yield Figure("  whisper-cli: words lost", cli_heard.deletions, "")
+    yield Figure("  whisper-cli: longest run of one text", longest_run(cli), "")
+    yield Figure("  whisper-cli: longest stretch of words lost", cli_heard.longest_lost(), "")
+    yield Figure(
+        f"  whisper-cli: segments that start more than {OVERLAP} s before the one before them ends",
+        len(overlapping(cli)),
+        "",
+    )
+    places = Places(reading, truth, normalise) if context.details else None
+    for road, transcribe in roads.items():
+        segments = transcribe()
+        heard = Heard(truth, normalise(" ".join(speech_roads.texts(segments))))
+        yield Figure(f"  {road}: word errors", heard.rate, "%")
+        yield Figure(
+            f"  {road}: points above whisper-cli",
+            heard.rate - cli_heard.rate,
+            "pt",
+            at_most=MOST_POINTS_ABOVE_CLI,
+        )
+        yield Figure(f"  {road}: words lost", heard.deletions, "")
+        yield Figure(
+            f"  {road}: longest run of one text", longest_run(segments), "", at_most=LONGEST_RUN
+        )
+        yield Figure(
+            f"  {road}: longest stretch of words lost that whisper-cli kept",
+            heard.longest_lost(cli_heard),
+            "",
+            at_most=LONGEST_LOST_STRETCH,
+        )
+        overlaps = overlapping(segments)
+        yield Figure(
+            f"  {road}: segments that start more than {OVERLAP} s before the one before them ends",
+            len(overlaps),
+            "",
+            at_most=0,
+        )
+        if places:
+            places.show_lost(heard.worst_lost(cli_heard), segments)
+            show_overlaps(overlaps)
 
 
 class Heard:
@@ -91,13 +118,70 @@ class Heard:
     def longest_lost(self, kept_by=None) -> int:
         """The most words of the reference in a row that this road lost and, if given, `kept_by`
         did not."""
+        return len(self.worst_lost(kept_by))
+
+    def worst_lost(self, kept_by=None) -> range:
+        """Where in the reference's words that longest stretch lies (the first, if several)."""
         kept = kept_by.lost if kept_by else [False] * len(self.lost)
         gone = [lost and not other for lost, other in zip(self.lost, kept, strict=True)]
-        return max(
-            (len(list(run)) for is_gone, run in itertools.groupby(gone) if is_gone), default=0
-        )
+        worst, start = range(0), 0
+        for is_gone, run in itertools.groupby(gone):
+            length = len(list(run))
+            if is_gone and length > len(worst):
+                worst = range(start, start + length)
+            start += length
+        return worst
 
 
 def longest_run(segments) -> int:
-    texts = ["".join(filter(str.isalnum, text.lower())) for text in segments]
+    texts = ["".join(filter(str.isalnum, text.lower())) for text in speech_roads.texts(segments)]
     return max((len(list(run)) for _, run in itertools.groupby(texts)), default=0)
+
+
+def overlapping(segments) -> list[tuple[speech_roads.Segment, speech_roads.Segment]]:
+    """Each segment with text that starts more than OVERLAP before the one before it ends, with
+    that one."""
+    spoken = [segment for segment in segments if segment.text.strip()]
+    return [(a, b) for a, b in itertools.pairwise(spoken) if b.start < a.end - OVERLAP]
+
+
+def show_overlaps(overlaps) -> None:
+    for before, segment in overlaps:
+        print(f"    overlap: {timed(before)}")
+        print(f"         and {timed(segment)}")
+
+
+def timed(segment) -> str:
+    return f"{segment.start:7.2f}-{segment.end:7.2f} s {segment.text.strip()!r}"
+
+
+class Places:
+    """Where in a reading each word of its normalised reference was said."""
+
+    def __init__(self, reading, truth: str, normalise):
+        self.words = truth.split()
+        counts = [len(normalise(utterance.text).split()) for utterance in reading.said]
+        # The reading normalised as a whole and an utterance at a time may split words apart
+        # otherwise; then the times are left out.
+        self.said = []
+        if sum(counts) == len(self.words):
+            ends = [*reading.starts[1:], float("inf")]
+            for utterance, start, end, count in zip(
+                reading.said, reading.starts, ends, counts, strict=True
+            ):
+                self.said += [(utterance.name, start, end)] * count  # Until the next one starts.
+
+    def show_lost(self, stretch: range, segments) -> None:
+        if not stretch:
+            return
+        print(f"    longest lost, words {stretch.start}-{stretch.stop - 1} of the reference:")
+        print(f"      {' '.join(self.words[stretch.start : stretch.stop])!r}")
+        if not self.said:
+            return
+        said = self.said[stretch.start : stretch.stop]
+        names = ", ".join(dict.fromkeys(name for name, _, _ in said))
+        start, end = said[0][1], said[-1][2]
+        print(f"      said in {names}, from {start:.2f} s to {end:.2f} s; the road wrote there:")
+        for segment in segments:
+            if segment.start < end and segment.end > start and segment.text.strip():
+                print(f"        {timed(segment)}")

@@ -2,12 +2,14 @@
 faults that only longer or mixed speech shows. Each is seeded, so a run builds the same files, and
 kept in the asset cache under a name that says how it was made.
 
-- `quieter_talkers`: a long utterance, half a second of silence, then another one 20 dB quieter.
+- `quieter_talkers`: a long utterance, half a second of silence, then another one 20 dB quieter
+  (or as a `Quieter` recipe says: more quietly, under steady noise, a seeded subset).
 - `long_reading`: every utterance four times, shuffled, with pauses between.
 """
 
+import itertools
 import random
-from dataclasses import dataclass
+from dataclasses import dataclass, field
 from pathlib import Path
 
 import numpy as np
@@ -17,6 +19,8 @@ from assets.cache import cached
 
 QUIETER_DB = 20
 GAP = 0.5  # Seconds between the louder and the quieter talker.
+SEED = 5  # Of the noise and of the subsets.
+HUM_HARMONICS = [1.0, 0.5, 0.35, 0.25, 0.15]  # Amplitudes of 50, 100, ... 250 Hz.
 
 
 @dataclass
@@ -36,6 +40,8 @@ class Mix:
 class Reading:
     path: Path
     text: str  # What is said, in order.
+    said: list[Utterance] = field(default_factory=list)  # The same, an utterance at a time.
+    starts: list[float] = field(default_factory=list)  # Where each of them starts, in seconds.
 
 
 def utterances(folder: Path) -> list[Utterance]:
@@ -55,25 +61,78 @@ def write(target: Path, *parts: np.ndarray) -> None:
     speech.write_wav(target, np.concatenate(parts).astype(np.int16).tobytes())
 
 
-def quieter_talkers(folder: Path) -> list[Mix]:
-    """Each of the four longest utterances followed by every third of the others, quieter."""
+@dataclass
+class Quieter:
+    """How a set of `quieter_talkers` is made. Noise, if any, lies under the whole file, steady,
+    `noise_below_db` below the quieter sentence's RMS, and is seeded by the mix's index."""
+
+    quieter_db: float = QUIETER_DB
+    noise: str | None = None  # "hum" (mains at 50 Hz and its harmonics) or "pink".
+    noise_below_db: float = 0
+    subset: int | None = None  # If given, only so many of the mixes, picked by SEED.
+
+    def folder(self) -> str:
+        folder = f"quieter-talkers-{self.quieter_db:g}db"
+        if self.noise:
+            folder += f"-{self.noise}-{self.noise_below_db:g}db-below-seed{SEED}"
+        return folder
+
+    def picked(self, count: int) -> list[int]:
+        if not self.subset:
+            return list(range(count))
+        return sorted(random.Random(SEED).sample(range(count), self.subset))
+
+    def noise_for(self, quieter: np.ndarray, length: int, index: int) -> np.ndarray | float:
+        if not self.noise:
+            return 0.0
+        rng = np.random.default_rng([SEED, index])
+        unit = {"hum": hum, "pink": pink_noise}[self.noise](length, rng)
+        level = np.sqrt(np.mean(quieter**2)) * 10 ** (-self.noise_below_db / 20)
+        return unit * level
+
+
+def quieter_talkers(folder: Path, recipe: Quieter | None = None) -> list[Mix]:
+    """Each of the four longest utterances followed by every third of the others, quieter, as the
+    recipe says (by default 20 dB quieter, in silence)."""
+    recipe = recipe or Quieter()
     everyone = utterances(folder)
     lengths = {u.name: len(samples(folder, u)) for u in everyone}
     longest = sorted(everyone, key=lambda u: lengths[u.name], reverse=True)[:4]
     others = [u for u in everyone if u not in longest][::3]
-    scale = 10 ** (-QUIETER_DB / 20)
+    pairs = [(louder, quieter) for louder in longest for quieter in others]
     mixes = []
-    for louder in longest:
-        for quieter in others:
-            name = f"{Path(louder.name).stem}+{Path(quieter.name).stem}"
+    for index in recipe.picked(len(pairs)):
+        louder, quieter = pairs[index]
+        name = f"{Path(louder.name).stem}+{Path(quieter.name).stem}"
 
-            def make(target, louder=louder, quieter=quieter):
-                soft = np.round(samples(folder, quieter) * scale)
-                write(target, samples(folder, louder), silence(GAP), soft)
+        def make(target, louder=louder, quieter=quieter, index=index):
+            soft = samples(folder, quieter) * 10 ** (-recipe.quieter_db / 20)
+            mix = np.concatenate([samples(folder, louder), silence(GAP), np.round(soft)])
+            mix += recipe.noise_for(soft, len(mix), index)
+            write(target, np.clip(np.round(mix), -32768, 32767))
 
-            path = cached(f"bench/quieter-talkers-{QUIETER_DB}db/{name}.wav", make)
-            mixes.append(Mix(path, louder, quieter))
+        mixes.append(Mix(cached(f"bench/{recipe.folder()}/{name}.wav", make), louder, quieter))
     return mixes
+
+
+def hum(length: int, rng: np.random.Generator) -> np.ndarray:
+    """Mains hum at RMS 1: 50 Hz and four harmonics, weaker as they rise, at random phases."""
+    seconds = np.arange(length) / speech.RATE
+    tone = sum(
+        amplitude * np.sin(2 * np.pi * 50 * harmonic * seconds + rng.uniform(0, 2 * np.pi))
+        for harmonic, amplitude in enumerate(HUM_HARMONICS, start=1)
+    )
+    return tone / np.sqrt(np.mean(tone**2))
+
+
+def pink_noise(length: int, rng: np.random.Generator) -> np.ndarray:
+    """Noise at RMS 1 whose power falls by 3 dB an octave, as a room's broad noise does."""
+    spectrum = np.fft.rfft(rng.standard_normal(length))
+    frequencies = np.fft.rfftfreq(length, 1 / speech.RATE)
+    spectrum[0] = 0
+    spectrum[1:] /= np.sqrt(frequencies[1:])
+    noise = np.fft.irfft(spectrum, length)
+    return noise / np.sqrt(np.mean(noise**2))
 
 
 def long_reading(folder: Path, seed: int, shortest_pause: float, longest_pause: float) -> Reading:
@@ -90,5 +149,9 @@ def long_reading(folder: Path, seed: int, shortest_pause: float, longest_pause: 
             parts += [samples(folder, utterance), silence(pause)]
         write(target, *parts)
 
+    lengths = {u.name: len(samples(folder, u)) / speech.RATE for u in utterances(folder)}
+    said = zip(order, pauses, strict=True)
+    ends = itertools.accumulate(lengths[u.name] + pause for u, pause in said)
     name = f"bench/long-reading/seed{seed}-{shortest_pause}-{longest_pause}.wav"
-    return Reading(cached(name, make), " ".join(u.text for u in order))
+    text = " ".join(u.text for u in order)
+    return Reading(cached(name, make), text, order, [0.0, *list(ends)[:-1]])

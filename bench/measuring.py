@@ -13,6 +13,7 @@ class Context:
     scratch: Path  # An empty folder, removed afterwards.
     speech: Path | None  # Real recordings, if the caller has any.
     recordings: int | None = None  # How many of them to use, where a benchmark takes a few.
+    details: bool = False  # Whether to print where a figure comes from, where that is cheap.
 
     @staticmethod
     def program(name: str) -> Path:

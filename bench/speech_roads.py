@@ -5,31 +5,52 @@ import json
 import re
 import subprocess
 import time
+from dataclasses import dataclass
 
 from assets import whisper
 from assets.cache import WHISPER_CPP
 
 THREADS = "4"
 OPTIONS = {"timestamps": True, "accurate": False, "prompt": "", "gateSpeech": False}
-CLI_SEGMENT = re.compile(r"^\[[^\]]*\]\s*(.*)$", re.MULTILINE)
+CLI_SEGMENT = re.compile(r"^\[([\d:.]+) --> ([\d:.]+)\]\s*(.*)$", re.MULTILINE)
 
 
-def whisper_cli(size, wav, timestamps=True) -> list[str]:
+@dataclass
+class Segment:
+    text: str
+    start: float | None = None  # Seconds into the recording, where the road gave times.
+    end: float | None = None
+
+
+def texts(segments: list[Segment]) -> list[str]:
+    return [segment.text for segment in segments]
+
+
+def whisper_cli(size, wav, timestamps=True) -> list[Segment]:
+    """Without timestamps (`-nt`), one segment of the whole text, untimed."""
     command = [WHISPER_CPP / "bin/whisper-cli", "-m", whisper.ggml_model(size), "-t", THREADS]
     command += ["-l", "en", "-bs", "1", *([] if timestamps else ["-nt"]), wav]
     done = subprocess.run(command, capture_output=True, text=True, check=True)
-    return CLI_SEGMENT.findall(done.stdout) if timestamps else [done.stdout]
+    if not timestamps:
+        return [Segment(done.stdout)]
+    return [
+        Segment(text, _seconds(start), _seconds(end))
+        for start, end, text in CLI_SEGMENT.findall(done.stdout)
+    ]
 
 
-def terminal(home, wav) -> list[str]:
+def terminal(home, wav) -> list[Segment]:
     # Not `home.run`, whose patience is for tests: a long recording takes minutes.
     command = [home.program, "transcribe", "--language=en", "--format=json", wav]
     done = subprocess.run(command, env=home.environment(), capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    return [segment["text"] for segment in json.loads(done.stdout)["segments"]]
+    return [
+        Segment(segment["text"], segment["start_ms"] / 1000, segment["end_ms"] / 1000)
+        for segment in json.loads(done.stdout)["segments"]
+    ]
 
 
-def gated(app, wav) -> list[str]:
+def gated(app, wav) -> list[Segment]:
     """Through the headless host, which `app` is, with its language set."""
     before = len(app.events("file://segment"))
     request = app.send("transcribe_file", path=wav, options=OPTIONS | {"gateSpeech": True})
@@ -37,7 +58,10 @@ def gated(app, wav) -> list[str]:
     while not any(message.get("id") == request for message in app.messages):
         time.sleep(0.5)
     app.answer(request)
-    return [segment["text"] for segment in app.events("file://segment")[before:]]
+    return [
+        Segment(segment["text"], segment["startMs"] / 1000, segment["endMs"] / 1000)
+        for segment in app.events("file://segment")[before:]
+    ]
 
 
 def with_threads(home):
@@ -50,3 +74,9 @@ def as_shipped(home):
     for name in ("DORSK_ASR_THREADS", "OMP_WAIT_POLICY", "OMP_NUM_THREADS"):
         home.env.pop(name, None)
     return home
+
+
+def _seconds(stamp: str) -> float:
+    """whisper-cli's `hh:mm:ss.mmm`."""
+    hours, minutes, seconds = stamp.split(":")
+    return 3600 * int(hours) + 60 * int(minutes) + float(seconds)
