@@ -5,6 +5,7 @@ kept in the asset cache under a name that says how it was made.
 - `quieter_talkers`: a long utterance, half a second of silence, then another one 20 dB quieter
   (or as a `Quieter` recipe says: more quietly, under steady noise, a seeded subset).
 - `long_reading`: every utterance four times, shuffled, with pauses between.
+- `said_twice`: an utterance, a pause, the same again, a pause, and another one.
 """
 
 import itertools
@@ -155,3 +156,29 @@ def long_reading(folder: Path, seed: int, shortest_pause: float, longest_pause: 
     name = f"bench/long-reading/seed{seed}-{shortest_pause}-{longest_pause}.wav"
     text = " ".join(u.text for u in order)
     return Reading(cached(name, make), text, order, [0.0, *list(ends)[:-1]])
+
+
+@dataclass
+class SaidTwice:
+    path: Path
+    sentence: Utterance  # Said twice in a row,
+    then: Utterance  # and then this.
+
+
+def said_twice(folder: Path, count: int) -> list[SaidTwice]:
+    """Seeded pairs of utterances, the first said twice with pauses of 1 to 3 s after each
+    saying."""
+    rng = random.Random(SEED)
+    files = []
+    for index in range(count):
+        sentence, then = rng.sample(utterances(folder), 2)
+        pauses = [rng.uniform(1, 3), rng.uniform(1, 3)]
+
+        def make(target, sentence=sentence, then=then, pauses=pauses):
+            saying = samples(folder, sentence)
+            write(target, saying, silence(pauses[0]), saying, silence(pauses[1]),
+                  samples(folder, then), silence(1))
+
+        path = cached(f"bench/said-twice-seed{SEED}/{index}.wav", make)
+        files.append(SaidTwice(path, sentence, then))
+    return files

@@ -56,6 +56,7 @@ def gated(app, wav) -> list[Segment]:
     request = app.send("transcribe_file", path=wav, options=OPTIONS | {"gateSpeech": True})
     # Past the patience of tests: a long recording takes minutes.
     while not any(message.get("id") == request for message in app.messages):
+        assert app.process.poll() is None, f"the program ended with {app.process.returncode}"
         time.sleep(0.5)
     app.answer(request)
     return [
