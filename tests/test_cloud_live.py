@@ -288,6 +288,39 @@ def test_a_provider_without_a_socket_gets_the_speech_in_windows(home, sound):
     }
 
 
+@pytest.mark.parametrize("late_answer", [{"text": "Last words."}, 404])
+def test_what_a_stop_leaves_comes_late_or_is_reported_missing(home, sound, late_answer):
+    home.deployment["clockSpeed"] = 100  # The stop waits 80 ms.
+    with HttpProvider() as provider:
+        app = start_app(home)
+        provider.answers = [{"text": "First words."}]
+        app.call("start_session", options=cloud(provider.add_to(app), "m"))
+        sound.play_into_microphone(recording("budget")).wait()
+        wait_final(app, "first")
+
+        gate = provider.hold(late_answer)
+        speaker = sound.play_into_microphone(recording("weather"))
+        gate.wait_for()
+        app.call("stop_session")
+        speaker.kill()
+        assert home.files_containing("teardown exceeded")
+        app.call("save_note", id="call", meta={"title": "Call"}, startedAtMs=1)
+        gate.open()
+
+        def noted():
+            return [s["text"] for s in app.call("get_library_note", id="call")["segments"]]
+
+        if late_answer == 404:
+            assert app.wait_event("live://error") == (
+                "the last words could not be transcribed after the stop and are missing"
+            )
+            assert set(noted()) == {"First words."}
+        else:
+            wait_final(app, "last")
+            wait_until(lambda: "Last words." in noted(), "the late words in the note")
+            assert noted()[0] == "First words." and not app.events("live://error")
+
+
 def test_each_unusable_choice_says_why(home, sound):
     app = start_app(home)
     app.call("set_cloud_key", provider="gone", key=KEY)

@@ -37,26 +37,27 @@ Result<LiveEngineChoice> choose_local_engine(const models::LocalModels& models,
       return speech::start_apple_speech_session(settings.language, {on_failure});
     }}};
   }
-  return LiveEngineChoice{
-      WindowedEngine{.build = std::bind_front(build_live_diarizer, resolved), .shared = true}};
+  const auto build = [resolved](const LiveSettingsSnapshot& settings, const EngineErrors&) {
+    return build_live_diarizer(resolved, settings);
+  };
+  return LiveEngineChoice{WindowedEngine{.build = build, .shared = true}};
 }
 
 LiveEngineChoice choose_cloud_engine(const providers::CloudChoice& cloud, const EventBus& events,
                                      const std::stop_token& stop) {
-  const cloud::ErrorCallback on_live_error = std::bind_front(emit_live_error, events);
   LiveEngineChoice choice;
   if (cloud.is_realtime()) {
     const auto connect = [=](const LiveSettingsSnapshot&) {
-      return cloud.open_session(on_live_error, stop);
+      return cloud.open_session(std::bind_front(emit_live_error, events), stop);
     };
     choice.engine = StreamingEngine{.build = connect, .takes_denoiser = false};
     return choice;
   }
-  const auto build =
-      [=, give_up = choice.give_up.get_token()](
-          const LiveSettingsSnapshot& settings) -> CoreResult<pipeline::WindowTranscriber> {
+  const auto build = [=, give_up = choice.give_up.get_token()](
+                         const LiveSettingsSnapshot& settings,
+                         EngineErrors errors) -> CoreResult<pipeline::WindowTranscriber> {
     return pipeline::WindowTranscriber(
-        TRY(cloud.create_engine({settings.language, give_up, on_live_error})));
+        TRY(cloud.create_engine({settings.language, give_up, std::move(errors)})));
   };
   choice.engine = WindowedEngine{.build = build, .partials = !cloud.managed_access};
   if (cloud.managed_access) choice.managed_account = cloud.managed_access->identity;

@@ -43,7 +43,8 @@ std::optional<pipeline::PipelineSpool> open_spool(const LiveBuildContext& contex
 CoreResult<WorkerHandle> start_windowed(const LiveBuildContext& context,
                                         const WindowedEngine& engine,
                                         std::span<PipelineSource> sources) {
-  pipeline::WindowTranscriber transcriber = TRY(engine.build(context.settings));
+  pipeline::WindowTranscriber transcriber = TRY(
+      engine.build(context.settings, std::bind_front(&SegmentSink::on_engine_error, context.sink)));
   std::vector<pipeline::PipelineInput> inputs;
   for (PipelineSource& lane : sources) {
     inputs.push_back({models::build_voice_activity_detector(lane.kind), std::move(lane.source),
@@ -55,7 +56,10 @@ CoreResult<WorkerHandle> start_windowed(const LiveBuildContext& context,
       std::move(inputs), std::move(transcriber), make_segment_sink(context), open_spool(context),
       {.activity = std::bind_front(&ActivityForwarder::report, forwarder),
        .partials = engine.partials,
-       .clock = context.clock});
+       .clock = context.clock,
+       .speech_lost = std::bind_front(&SegmentSink::on_speech_lost, context.sink),
+       .transcription_failed =
+           std::bind_front(&SegmentSink::on_transcription_failed, context.sink)});
 }
 
 CoreResult<WorkerHandle> start_streaming(const LiveBuildContext& context,

@@ -138,9 +138,11 @@ Result<> LiveSessions::drain(Running& running) {
                                      if (id) recordings->mark_recording_finished(*id);
                                    });
   transcript_->advance_generation();
-  running.engine_stop.request_stop();
-  if (stopped) return *stopped;
   // What the pipelines still decode reaches the transcript late, or with a recording, the spool.
+  // An engine's requests go on for that within their own limits, unless nobody is left to take
+  // their words: the spool has the speech, or the sealed transcript takes nothing more.
+  if (stopped || id || running.binding) running.engine_stop.request_stop();
+  if (stopped) return *stopped;
   kAppLog.warn("dorsk: session teardown exceeded {}s — detaching (state already cleared)",
                kDrainLimit.count());
   return {};

@@ -8,6 +8,7 @@ import json
 
 from aiohttp import web
 
+from support.account_server import Gate
 from support.server import LoopbackServer
 from support.waiting import wait_until
 
@@ -124,6 +125,17 @@ class HttpProvider(LoopbackServer):
         app.call("set_cloud_key", provider=id, key=KEY)
         return id
 
+    def hold(self, answer) -> Gate:
+        """From now on each request waits until the gate opens, and is then given `answer`."""
+        gate = Gate(self._loop)
+
+        async def held(request):
+            await gate.pass_through()
+            return await self._give(answer, request)
+
+        self.answers = [held]
+        return gate
+
     async def _serve(self, request):
         if request.content_type == "application/json":
             body = await request.json()
@@ -134,6 +146,10 @@ class HttpProvider(LoopbackServer):
                 body["file"] = file.read()
         self.posts.append(Post(request, body))
         answer = self.answers.pop(0) if len(self.answers) > 1 else self.answers[0]
+        return await self._give(answer, request)
+
+    @staticmethod
+    async def _give(answer, request):
         if isinstance(answer, int):
             return web.Response(status=answer)
         if isinstance(answer, dict):

@@ -82,9 +82,12 @@ class Pipeline : public ::testing::Test {
           {std::make_unique<LevelSegmenter>(), std::make_unique<FedSource>(*feed), nullptr, kind});
     }
     const auto note_activity = [this](SourceKind, bool on) { activity.lock()->push_back(on); };
-    handle = start_pipeline(std::move(inputs),
-                            WindowTranscriber(std::make_unique<ScriptedEngine>(engine)), sink(),
-                            std::move(spool), {note_activity, partials, clock});
+    const auto report = [this](std::string what) {
+      return [this, what] { reports.lock()->push_back(what); };
+    };
+    handle = start_pipeline(
+        std::move(inputs), WindowTranscriber(std::make_unique<ScriptedEngine>(engine)), sink(),
+        std::move(spool), {note_activity, partials, clock, report("lost"), report("failed")});
   }
 
   void start_spooling(bool partials = false, std::uint64_t max_bytes = AudioSink::kMaxBytes) {
@@ -95,6 +98,7 @@ class Pipeline : public ::testing::Test {
 
   SegmentCallback sink() {
     return [this](const TranscriptSegment& s) {
+      if (sink_panics) panic("injected");
       heard.lock()->push_back(fmt::format("{} {} #{} at {}: {}", source_name(s.source),
                                           s.is_final ? "final" : "partial", s.utterance,
                                           to_millis(s.start), s.text));
@@ -125,6 +129,8 @@ class Pipeline : public ::testing::Test {
   Guarded<std::vector<std::string>> heard;
   Guarded<std::vector<bool>> activity;
   Guarded<std::vector<SpoolStatus>> statuses;
+  Guarded<std::vector<std::string>> reports;  ///< Lost speech and failed transcription.
+  std::atomic<bool> sink_panics = false;
   WorkerHandle handle;
 };
 
@@ -184,6 +190,7 @@ TEST_F(Pipeline, ErrorsEndNeitherTheOtherLaneNorTheTranscription) {
   system.frames.close();
   EXPECT_EQ(error_of(handle.join_transcription_thread()).message, "unplugged");
   EXPECT_THAT(heard.get(), ElementsAre("system final #1 at 200: 200 ms"));
+  EXPECT_THAT(reports.get(), ElementsAre("lost"));
 }
 
 TEST_F(Pipeline, APanicIsReportedByTheJoin) {
@@ -196,6 +203,20 @@ TEST_F(Pipeline, APanicIsReportedByTheJoin) {
   handle.request_stop();
   EXPECT_EQ(format_core_error(error_of(handle.join_transcription_thread())),
             "engine: transcription thread panicked");
+}
+
+TEST_F(Pipeline, AFailedTranscriptionIsToldOnceAndTheLanesGoOnWithoutQueueingForIt) {
+  start(false);
+  sink_panics = true;
+  mic.utter(100ms);
+  await(reports, 1);
+  mic.utter(200ms);
+  system.utter(300ms);
+  EXPECT_THAT(reports.get(), ElementsAre("failed", "lost", "lost"));
+  handle.request_stop();
+  EXPECT_EQ(format_core_error(error_of(handle.join_transcription_thread())),
+            "engine: transcription thread panicked");
+  EXPECT_EQ(engine->calls, 1);
 }
 
 TEST_F(Pipeline, SpeechWaitsInTheSpoolUntilThatIsEmptied) {

@@ -4,9 +4,11 @@
 #include "dorsk/base/thread.h"
 #include "dorsk/pipeline/spool.h"
 #include "dorsk/testing/assets.h"
+#include "dorsk/testing/http_server.h"
 #include "dorsk/testing/manual_clock.h"
 #include "dorsk/testing/scripted_engine.h"
 #include "dorsk/testing/testing.h"
+#include "session/segment_sink.h"
 
 // Races and faults that the real sound server and engines of tests/test_live.py cannot be made to
 // show. The neural detector's model does not lie beside this program, so speech is cut by level.
@@ -81,6 +83,34 @@ struct LoggedBinding final : ClientBinding {
   Log& log;
 };
 
+/// A fault in the transcription thread.
+struct PanickingEngine final : OfflineEngine {
+  std::string name() const override { return "panicking"; }
+  CoreResult<Transcript> transcribe(SampleView, std::uint32_t) override { panic("injected"); }
+};
+
+/// A provider of the user's own whose answers are the test's, each given when the test sends it.
+struct HeldProvider {
+  ~HeldProvider() { answers.close(); }
+
+  providers::CloudChoice choice(std::shared_ptr<const Clock> clock) const {
+    providers::CloudChoice cloud{
+        .config = {.network = {net::HttpClient(), net::WebSocketClient(), std::move(clock)},
+                   .provider = models::cloud_provider_catalog().front(),
+                   .model = "whisper-1",
+                   .api_key = "sk-test"}};
+    cloud.config.provider.base_url = server.url("/v1");
+    return cloud;
+  }
+  static HttpServer::Reply text(std::string_view text) {
+    return HttpServer::reply(200, fmt::format(R"({{"text":"{}"}})", text));
+  }
+
+  Channel<HttpServer::Reply> answers;
+  HttpServer server{
+      [this](const auto&) { return answers.receive().value_or(HttpServer::Reply{.close = true}); }};
+};
+
 struct LoggedAssistant final : Assistant {
   explicit LoggedAssistant(Log& log) : log(log) {}
   ~LoggedAssistant() override { log.lock()->push_back("assistant stopped"); }
@@ -110,8 +140,15 @@ class Sessions : public ::testing::Test {
   }
 
   LiveEngineChoice choice() {
-    const auto build = [this](auto&&) -> CoreResult<pipeline::WindowTranscriber> {
+    if (cloud) {
+      LiveEngineChoice choice = choose_cloud_engine(*cloud, events, {});
+      // Partial windows would take answers meant for the finals.
+      std::get<WindowedEngine>(choice.engine).partials = false;
+      return choice;
+    }
+    const auto build = [this](auto&&...) -> CoreResult<pipeline::WindowTranscriber> {
       if (engines_left-- == 0) return engine_failure("injected");
+      if (engine_panics) return pipeline::WindowTranscriber(std::make_unique<PanickingEngine>());
       return pipeline::WindowTranscriber(std::make_unique<ScriptedEngine>(engine));
     };
     return {.engine = WindowedEngine{.build = build}, .managed_account = managed_account};
@@ -139,7 +176,9 @@ class Sessions : public ::testing::Test {
   Log log;
   LiveSettings settings;
   int engines_left = 100;
+  bool engine_panics = false;
   std::optional<auth::AccountIdentity> managed_account;
+  std::optional<providers::CloudChoice> cloud;  ///< Instead of the scripted engine.
   const LiveMeeting meeting{.id = "m", .auto_save = true};
   std::shared_ptr<EngineScript> engine = std::make_shared<EngineScript>();
   std::shared_ptr<PlayedSound> sound = std::make_shared<PlayedSound>();
@@ -233,6 +272,53 @@ TEST_F(Sessions, SpeechWithNoSpoolToFallBackOnIsDeliveredLate) {
   const ScopedFileSizeLimit full_disk(2);
   start();
   EXPECT_THAT(log.take(), ElementsAre("\"audio buffer unavailable: File too large\""));
+}
+
+TEST_F(Sessions, ACloudSessionsLastWordsArriveLateAndTheirLossIsToldOnce) {
+  HeldProvider provider;
+  cloud = provider.choice(clock);
+  Guarded<std::vector<std::string>> late;
+  sessions.transcript().set_late_delivery(
+      [&](auto, const TranscriptSegment& segment) { late.lock()->push_back(segment.text); });
+  start();
+  const auto utter = [&] {
+    sound->play("mic", 500ms);
+    sound->play("mic", 1s, 0);
+  };
+  utter();
+  ASSERT_TRUE(eventually([&] { return provider.server.requests().size() == 1; }));
+  for (int queued = 0; queued < 3; ++queued) utter();
+  clock->patience = 10ms;
+  must(sessions.end_live_session());
+
+  for (auto answer : {HeldProvider::text("Kept late."), HttpServer::reply(404),
+                      HttpServer::reply(401), HeldProvider::text("Also kept.")}) {
+    provider.answers.send(std::move(answer));
+  }
+  ASSERT_TRUE(eventually([&] { return late.lock()->size() == 2; }));
+  sessions.transcript().set_late_delivery({});
+  EXPECT_THAT(late.get(), ElementsAre("Kept late.", "Also kept."));
+  EXPECT_EQ(provider.server.requests().size(), 4);
+  EXPECT_THAT(log.take(), ElementsAre(fmt::format("\"{}\"", SegmentSink::kLastWordsMissing)));
+}
+
+TEST_F(Sessions, AFailedTranscriptionIsToldOnceAndTheRecordingGoesOn) {
+  managed_account = {"https://api", "ann"};
+  engine_panics = true;
+  start();
+  const std::string recording = *must(sessions.transcript().snapshot()).recording_id;
+  const auto utter = [&] {
+    sound->play("mic", 500ms);
+    sound->play("mic", 1s, 0);
+  };
+  utter();
+  ASSERT_TRUE(eventually([&] { return !log.lock()->empty(); }));
+  utter();
+  ASSERT_TRUE(eventually(
+      [&] { return pipeline::list_spool_files(root / "spool" / recording).size() == 2; }));
+  EXPECT_TRUE(sessions.is_running());
+  EXPECT_EQ(error_of(sessions.end_live_session()), "engine: transcription thread panicked");
+  EXPECT_THAT(log.get(), ElementsAre(fmt::format("\"{}\"", SegmentSink::kTranscriptionStopped)));
 }
 
 TEST_F(Sessions, WhatIsSaidAfterTheStopIsNotHeard) {

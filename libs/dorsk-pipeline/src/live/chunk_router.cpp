@@ -6,8 +6,10 @@
 
 namespace dorsk::pipeline {
 
-ChunkRouter::ChunkRouter(std::optional<PipelineSpool> spool, std::shared_ptr<const Clock> clock)
-    : clock_(std::move(clock)) {
+ChunkRouter::ChunkRouter(std::optional<PipelineSpool> spool, const PipelineOptions& options)
+    : clock_(options.clock),
+      speech_lost_(options.speech_lost),
+      transcription_failed_(options.transcription_failed) {
   if (spool) spool_.emplace(std::move(*spool), clock_);
 }
 
@@ -24,7 +26,8 @@ void ChunkRouter::send_partial(ChunkMessage message) {
 void ChunkRouter::route_speech_chunk(ChunkMessage message) {
   if (spool_ && spool_->divert(message)) return;
   const auto shared = std::make_shared<ChunkMessage>(std::move(message));
-  if (!queue_.send(shared) && spool_) spool_->keep(*shared);
+  // While the lanes run, the queue closes only once the transcription has failed.
+  if (!queue_.send(shared)) keep_or_lose(*shared);
 }
 
 void ChunkRouter::transcription_worker(WindowTranscriber& transcriber, const SegmentCallback& sink,
@@ -40,11 +43,27 @@ void ChunkRouter::transcription_worker(WindowTranscriber& transcriber, const Seg
 
 void ChunkRouter::abandon() {
   // Without a spool the transcription goes on alone, and what it delivers late is still kept.
-  if (!spool_) return;
+  if (spool_) give_up_queue();
+}
+
+void ChunkRouter::transcription_failed() {
+  // Nobody is left to decode the queue, which would grow by a window of speech after another
+  // until the stop.
+  give_up_queue();
+  if (transcription_failed_) transcription_failed_();
+}
+
+void ChunkRouter::give_up_queue() {
   const auto abandoned = abandoned_.lock_ignoring_poison();
   *abandoned = true;
-  for (const auto& message : queue_.take_finals()) {
-    if (spool_) spool_->keep(*message);
+  for (const auto& message : queue_.take_finals()) keep_or_lose(*message);
+}
+
+void ChunkRouter::keep_or_lose(const ChunkMessage& message) {
+  if (spool_) {
+    spool_->keep(message);
+  } else if (speech_lost_) {
+    speech_lost_();
   }
 }
 
@@ -72,6 +91,7 @@ void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscribe
     if (*segment) sink(**segment);
   } else if (!spool_ || !spool_->final_failed(message, segment.error())) {
     print_diagnostic("dorsk: transcription error: {}", format_core_error(segment.error()));
+    if (!spool_ && speech_lost_) speech_lost_();
   }
 }
 

@@ -8,7 +8,7 @@ namespace dorsk::pipeline {
 WorkerHandle start_pipeline(std::vector<PipelineInput> inputs, WindowTranscriber transcriber,
                             SegmentCallback sink, std::optional<PipelineSpool> spool,
                             const PipelineOptions& options) {
-  const auto router = std::make_shared<ChunkRouter>(std::move(spool), options.clock);
+  const auto router = std::make_shared<ChunkRouter>(std::move(spool), options);
   WorkerHandle handle([router] { router->abandon(); });
   // The lanes share this pointer, so the last one to end closes the router.
   const std::shared_ptr<ChunkRouter> sending_end(router.get(),
@@ -16,8 +16,12 @@ WorkerHandle start_pipeline(std::vector<PipelineInput> inputs, WindowTranscriber
 
   handle.spawn("transcription", [router, transcriber = std::move(transcriber),
                                  sink = std::move(sink)](const std::stop_token& stop) mutable {
-    const ScopeExit also_after_a_panic([&] { router->abandon(); });
+    bool returned = false;
+    const ScopeExit after_a_panic([&] {
+      if (!returned) router->transcription_failed();
+    });
     router->transcription_worker(transcriber, sink, stop);
+    returned = true;
     return CoreResult<>();
   });
   for (PipelineInput& input : inputs) {

@@ -40,6 +40,12 @@ struct PipelineOptions {
   /// Whether speech in progress is transcribed too, as often as the engine can keep up.
   bool partials = false;
   std::shared_ptr<const Clock> clock = system_clock();
+  /// Told of each final window whose speech is lost without a spool to take it: the engine failed
+  /// it, or the transcription thread is gone. On any of the pipeline's threads. May be empty.
+  std::function<void()> speech_lost;
+  /// Told once if the transcription thread panics. The lanes go on listening, and what they cut
+  /// out from then on goes to the spool, if there is one, and is lost otherwise. May be empty.
+  std::function<void()> transcription_failed;
 };
 
 /// Runs until every source has ended or a stop is requested. An utterance's partial segments and

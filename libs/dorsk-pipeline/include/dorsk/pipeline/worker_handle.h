@@ -35,7 +35,8 @@ class WorkerHandle {
   void request_stop();
 
   /// Gives up on what a stopped pipeline has yet to transcribe: that speech goes to the spool, if
-  /// there is one. May be called while another thread joins.
+  /// there is one. Without one, the transcription goes on. May be called while another thread
+  /// joins.
   void abandon() const;
 
   /// Waits for every thread; gives the first error that one ended with.
