@@ -13,9 +13,9 @@ namespace {
 constexpr Duration kFringe = 500ms;
 /// Long enough to be speech that no segment has, beyond the fringes.
 constexpr Duration kShortestMissed = 600ms;
-/// Around what the detector heard: it is least sure of a quiet talker, whose speech may reach
-/// well beyond what it heard, as far as the segments around the pause.
-constexpr Duration kAroundMissed = 8s;
+/// Around what the detector heard, as the speech gate keeps: it starts late.
+constexpr Duration kBeforeMissed = 800ms;
+constexpr Duration kAfterMissed = 400ms;
 /// The most that a letter of a segment's text can take, at the pace of slow speech (about half
 /// that of reading aloud), and the most that pauses and a breath add to a segment. A Han, kana or
 /// Hangul character is a syllable of its own, and said slowly takes twice a letter's time.
@@ -92,10 +92,6 @@ Duration usual_speech_of(std::string_view text) {
   return (longest_speech_of(text) - kLongestPauses) / 2;
 }
 
-/// A pause this long between two pieces of speech parts two sayings; a breath within a sentence
-/// is shorter.
-constexpr Duration kPauseBetweenSayings = 800ms;
-
 /// How much of `heard` lies between `from` and `to`.
 Duration speech_within(Duration from, Duration to, std::span<const HeardSpeech> heard) {
   Duration speech{};
@@ -143,26 +139,32 @@ bool could_be_said_once(std::string_view text, Duration speech) {
   return speech >= usual * 3 / 5 && speech <= usual * 8 / 5 + 500ms;
 }
 
+/// Whether two segments hold sayings of their own, `heard` under each: about as much speech as
+/// its text takes said once, about as long as the other's, and a pause between them.
+bool sayings_apart(const TranscriptSegment& one, std::span<const HeardSpeech> heard_one,
+                   const TranscriptSegment& other, std::span<const HeardSpeech> heard_other) {
+  const SpeechUnder first = speech_under(one.start, one.end, heard_one);
+  const SpeechUnder second = speech_under(other.start, other.end, heard_other);
+  if (!first.extent || !second.extent || !could_be_said_once(one.text, first.length) ||
+      !could_be_said_once(other.text, second.length) ||
+      3 * std::max(first.length, second.length) > 4 * std::min(first.length, second.length))
+    return false;
+  const Duration pause =
+      std::max(second.extent->begin - first.extent->end, first.extent->begin - second.extent->end);
+  return pause >= kPauseBetweenSayings;
+}
+
 /// Whether the run of segments from `run.first`, `heard` under each, repeats a text because it
-/// was said again: wherever a text comes back, each saying has speech of its own under it, about
-/// as long as the other, and apart from it by a pause. A loop's text comes back over other
-/// speech, or over none.
+/// was said again: wherever a text comes back, the two segments hold sayings of their own. A
+/// loop's text comes back over other speech, or over none.
 bool said_each_time(const Transcript& segments, const SegmentRun& run,
                     std::span<const std::vector<HeardSpeech>> heard) {
-  const auto under = [&](std::size_t i) {
-    return speech_under(segments[i].start, segments[i].end, heard[i - run.first]);
-  };
   bool repeats = false;
   for (std::size_t i = run.first + 1; i < run.last; ++i) {
     if (!same_text(segments[i - 1], segments[i])) continue;
     repeats = true;
-    const std::string_view text = segments[i].text;
-    const SpeechUnder first = under(i - 1);
-    const SpeechUnder second = under(i);
-    if (!first.extent || !second.extent || !could_be_said_once(text, first.length) ||
-        !could_be_said_once(text, second.length) ||
-        3 * std::max(first.length, second.length) > 4 * std::min(first.length, second.length) ||
-        second.extent->begin - first.extent->end < kPauseBetweenSayings)
+    if (!sayings_apart(segments[i - 1], heard[i - 1 - run.first], segments[i],
+                       heard[i - run.first]))
       return false;
   }
   return repeats;
@@ -209,10 +211,9 @@ double compression_ratio(std::string_view text) {
   return coded == 0 ? 1 : static_cast<double>(text.size()) / static_cast<double>(coded);
 }
 
-bool holds_its_own_speech(const TranscriptSegment& segment, std::span<const HeardSpeech> heard) {
-  const Duration speech = speech_within(segment.start, segment.end, heard);
-  return speech >= usual_speech_of(segment.text) * 3 / 5 &&
-         speech <= longest_speech_of(segment.text);
+bool said_apart(const TranscriptSegment& one, const TranscriptSegment& other,
+                std::span<const HeardSpeech> heard) {
+  return sayings_apart(one, heard, other, heard);
 }
 
 HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Duration to)> hear) {
@@ -331,9 +332,9 @@ std::vector<Redecoding> find_redecodings(const Transcript& segments, Duration le
   for (std::size_t k = 0; k < pauses.size(); ++k) {
     const auto [from, until] = pauses[k];
     if (const auto missed = missed_between(from, until, heard[k])) {
-      found.push_back({std::max(from, saturating_sub(missed->begin, kAroundMissed)),
-                       std::min(until, saturating_add(missed->end, kAroundMissed)),
-                       pause_ends_at[k], pause_ends_at[k]});
+      found.push_back({std::max(from, saturating_sub(missed->begin, kBeforeMissed)),
+                       std::min(until, saturating_add(missed->end, kAfterMissed)), pause_ends_at[k],
+                       pause_ends_at[k]});
     }
   }
   // Into time order: a pause's `first` is the segment after it, a loop's is its own first, and no

@@ -44,6 +44,10 @@ double compression_ratio(std::string_view text);
 /// in a row, or where the text of half a minute compresses too well.
 std::vector<SegmentRun> looping_runs(const Transcript& segments);
 
+/// A pause this long between two pieces of speech parts two sayings; a breath within a sentence
+/// is shorter.
+inline constexpr Duration kPauseBetweenSayings = 800ms;
+
 /// Between two times of the recording.
 struct Stretch {
   Duration from{};
@@ -62,9 +66,10 @@ HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Dura
 /// where it finds none.
 std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, Duration to);
 
-/// Whether `heard` holds, under the times of `segment`, about as much speech as its text takes
-/// said once.
-bool holds_its_own_speech(const TranscriptSegment& segment, std::span<const HeardSpeech> heard);
+/// Whether two segments hold sayings of their own: `heard` has under the times of each about as
+/// much speech as its text takes said once, about as long as the other's, and a pause between.
+bool said_apart(const TranscriptSegment& one, const TranscriptSegment& other,
+                std::span<const HeardSpeech> heard);
 
 /// The looping runs, but those in which `hear` finds that each saying of a text that comes back
 /// has speech of its own: a sentence may well be said twice.

@@ -67,34 +67,35 @@ auto past_timed_words(Words&& words, std::size_t letters) {
   return word;
 }
 
-/// Whether what was heard again lies where `neighbour` was heard: anywhere, unless the neighbour
-/// `holds_its_own` speech.
-bool may_be_where(const TranscriptSegment& again, const TranscriptSegment& neighbour,
-                  bool holds_its_own) {
-  return !holds_its_own || (again.start < neighbour.end && neighbour.start < again.end);
+/// Whether what was heard again lies where the neighbour of that index was heard: where their
+/// times meet, or anywhere unless `said_apart` says that each holds a saying of its own.
+bool may_be_where(const TranscriptSegment& again, const Transcript& segments, std::size_t neighbour,
+                  const SaidApart& said_apart) {
+  const TranscriptSegment& theirs = segments[neighbour];
+  return (again.start < theirs.end && theirs.start < again.end) || !said_apart(again, neighbour);
 }
 
-/// Whether `again`, all of whose words `neighbour` has at its edge, echoes them: a part of the
-/// neighbour always does, the whole of it only where it may be the neighbour's own speech. Apart
-/// from a neighbour that holds its own, it was said twice.
-bool echoes_neighbour(const TranscriptSegment& again, std::size_t count,
-                      const TranscriptSegment& neighbour, std::size_t neighbour_words,
-                      bool holds_its_own) {
-  return count < neighbour_words || may_be_where(again, neighbour, holds_its_own);
+/// Whether `again`, all of whose words the neighbour has at its edge, echoes them: a part of the
+/// neighbour always does, the whole of it where it may be the neighbour's own speech.
+bool echoes_neighbour(const TranscriptSegment& again, std::size_t count, const Transcript& segments,
+                      std::size_t neighbour, std::size_t neighbour_words,
+                      const SaidApart& said_apart) {
+  return count < neighbour_words || may_be_where(again, segments, neighbour, said_apart);
 }
 
 // Whisper may end a segment early, or begin one late: what is decoded again beside it then begins
 // with its last words, or ends with its first ones. These leave them out of `again`, and give
 // whether any of its words remain.
 
-bool drop_words_of_before(TranscriptSegment& again, const TranscriptSegment& before,
-                          bool holds_its_own) {
+bool drop_words_of_before(TranscriptSegment& again, const Transcript& segments, std::size_t index,
+                          const SaidApart& said_apart) {
+  const TranscriptSegment& before = segments[index];
   const SpokenWords spoken = spoken_words(again.text);
   const std::vector<NormalizedText> theirs = spoken_words(before.text).words;
   const std::size_t count = overlap(theirs, spoken.words);
   if (count == 0) return true;
   if (count == spoken.words.size())
-    return !echoes_neighbour(again, count, before, theirs.size(), holds_its_own);
+    return !echoes_neighbour(again, count, segments, index, theirs.size(), said_apart);
   again.text = " " + again.text.substr(spoken.offsets[count]);
   const auto kept = past_timed_words(again.words, letters_in(std::span(spoken.words).first(count)));
   if (kept != again.words.begin()) again.start = std::max(again.start, std::prev(kept)->end);
@@ -102,14 +103,15 @@ bool drop_words_of_before(TranscriptSegment& again, const TranscriptSegment& bef
   return true;
 }
 
-bool drop_words_of_after(TranscriptSegment& again, const TranscriptSegment& after,
-                         bool holds_its_own) {
+bool drop_words_of_after(TranscriptSegment& again, const Transcript& segments, std::size_t index,
+                         const SaidApart& said_apart) {
+  const TranscriptSegment& after = segments[index];
   const SpokenWords spoken = spoken_words(again.text);
   const std::vector<NormalizedText> theirs = spoken_words(after.text).words;
   const std::size_t count = overlap(spoken.words, theirs);
   if (count == 0) return true;
   if (count == spoken.words.size())
-    return !echoes_neighbour(again, count, after, theirs.size(), holds_its_own);
+    return !echoes_neighbour(again, count, segments, index, theirs.size(), said_apart);
   again.text.resize(
       trim_end(std::string_view(again.text).substr(0, spoken.offsets[spoken.words.size() - count]))
           .size());
@@ -130,13 +132,12 @@ bool said_by_neighbour(const NormalizedText& text, const Transcript& segments,
 /// `again` without the words at its edges that the segments beside the stretch ended or began
 /// with.
 void drop_edge_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                     const HoldsOwnSpeech& holds_its_own) {
+                     const SaidApart& said_apart) {
   if (!again.empty() && stretch.first > 0 &&
-      !drop_words_of_before(again.front(), segments[stretch.first - 1],
-                            holds_its_own(stretch.first - 1)))
+      !drop_words_of_before(again.front(), segments, stretch.first - 1, said_apart))
     again.erase(again.begin());
   if (!again.empty() && stretch.last < segments.size() &&
-      !drop_words_of_after(again.back(), segments[stretch.last], holds_its_own(stretch.last)))
+      !drop_words_of_after(again.back(), segments, stretch.last, said_apart))
     again.pop_back();
 }
 
@@ -195,13 +196,13 @@ SegmentRun neighbours_of(const Transcript& segments, const Redecoding& stretch) 
 }
 
 void drop_neighbours_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                           const HoldsOwnSpeech& holds_its_own) {
-  drop_edge_words(again, segments, stretch, holds_its_own);
+                           const SaidApart& said_apart) {
+  drop_edge_words(again, segments, stretch, said_apart);
   const SegmentRun around = neighbours_of(segments, stretch);
   std::erase_if(again, [&](const TranscriptSegment& segment) {
     const NormalizedText text = normalize_text(segment.text);
     return std::ranges::any_of(std::views::iota(around.first, around.last), [&](std::size_t i) {
-      return may_be_where(segment, segments[i], holds_its_own(i)) &&
+      return may_be_where(segment, segments, i, said_apart) &&
              said_by_neighbour(text, segments, stretch, i);
     });
   });
@@ -210,7 +211,7 @@ void drop_neighbours_words(Transcript& again, const Transcript& segments, const 
 SegmentRun said_again_beside(const Transcript& again, const Transcript& segments,
                              const Redecoding& stretch) {
   Transcript heard = again;
-  drop_edge_words(heard, segments, stretch, kEachHoldsItsOwn);
+  drop_edge_words(heard, segments, stretch, kApartIsSaidTwice);
   const SegmentRun neighbours = neighbours_of(segments, stretch);
   SegmentRun said{stretch.first, stretch.last};
   for (const TranscriptSegment& segment : heard) {

@@ -13,24 +13,26 @@ namespace dorsk::file_transcription {
 /// gives again: Whisper's segments may end a whole sentence early, or begin one late.
 SegmentRun neighbours_of(const Transcript& segments, const Redecoding& stretch);
 
-/// Whether the segment of that index beside a stretch holds its own speech: the detector hears
-/// speech under its times that its text said once could be, or the stretch takes in each
-/// neighbour that could hold it (see `said_again_beside`). Of one that may not, the times may be
-/// off by a sentence, and the speech of what the stretch gives may be its.
-using HoldsOwnSpeech = std::function<bool(std::size_t segment)>;
+/// Whether a segment of what a stretch gave, which says again what the segment of that index
+/// beside the stretch said, was said apart from it: each has a saying of its own. Where it was
+/// not, the neighbour's times may be off by a sentence, and the speech it heard again its.
+using SaidApart = std::function<bool(const TranscriptSegment& again, std::size_t neighbour)>;
 
-inline const HoldsOwnSpeech kEachHoldsItsOwn = [](std::size_t) { return true; };
-inline const HoldsOwnSpeech kMayHoldTheirs = [](std::size_t) { return false; };
+/// Where the stretch takes in each neighbour that could hold its speech (see `said_again_beside`).
+inline const SaidApart kApartIsSaidTwice = [](const TranscriptSegment&, std::size_t) {
+  return true;
+};
+inline const SaidApart kMaySayTheirs = [](const TranscriptSegment&, std::size_t) { return false; };
 
 /// Leaves out of what a stretch gave when decoded again the segments whose words are all, or
 /// nearly all, in one of the two segments on either side of it, and the words at its start that
 /// the segment before it ended with, or at its end that the segment after it began with: those
 /// were heard there already, but their times ended early or began late. A segment that says again
-/// all of what a neighbour holding its own speech said is left out only where their times meet:
-/// apart, it was said twice. `stretch` is one that `find_redecodings` gave for `segments`, or one
+/// all of what a neighbour said apart from it is left out only where their times meet: it was
+/// said twice. `stretch` is one that `find_redecodings` gave for `segments`, or one
 /// taken out over its neighbours.
 void drop_neighbours_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                           const HoldsOwnSpeech& holds_its_own = kMayHoldTheirs);
+                           const SaidApart& said_apart = kMaySayTheirs);
 
 /// The segments from the first to the last one beside `stretch` of which what it gave says a
 /// sentence again, with those that `stretch` replaces: `{stretch.first, stretch.last}` if none.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "dorsk/core/dedup.h"
+#include "dorsk/core/signal_level.h"
 #include "file_transcription/neighbours_words.h"
 #include "file_transcription/windows.h"
 
@@ -13,7 +14,6 @@ namespace {
 /// The stretch cut in the middle of each pause that the detector hears in it between sayings:
 /// decoded in one, Whisper may jump from the first saying to the last.
 std::vector<Stretch> pieces_of(const Redecoding& stretch, std::span<const HeardSpeech> heard) {
-  constexpr Duration kPauseBetweenSayings = 800ms;
   const Stretch whole{stretch.begin, stretch.end};
   std::vector<Stretch> pieces{whole};
   std::optional<Duration> spoken_until;
@@ -70,22 +70,44 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
   return segments;
 }
 
-/// Which of the segments beside `stretch` the detector hears speech of their own under.
-HoldsOwnSpeech heard_holding_their_own(const Transcript& segments, const Redecoding& stretch,
-                                       const HearSpeech& hear) {
+/// Whether a segment that `stretch` gave was said apart from the neighbour that says it too, as
+/// the detector hears them.
+SaidApart heard_apart(const Transcript& segments, const Redecoding& stretch,
+                      const HearSpeech& hear) {
   const SegmentRun beside = neighbours_of(segments, stretch);
-  std::vector<Stretch> asked;
+  Stretch around{stretch.begin, stretch.end};
   for (std::size_t i = beside.first; i < beside.last; ++i) {
-    asked.push_back({segments[i].start, segments[i].end});
+    around.from = std::min(around.from, segments[i].start);
+    around.to = std::max(around.to, segments[i].end);
   }
-  const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
-  std::vector<bool> holds(asked.size());
-  for (std::size_t k = 0; k < asked.size(); ++k) {
-    holds[k] = holds_its_own_speech(segments[beside.first + k], heard[k]);
-  }
-  return [first = beside.first, holds = std::move(holds)](std::size_t i) {
-    return i >= first && i - first < holds.size() && holds[i - first];
+  return [&segments, heard = hear({&around, 1}).front()](const TranscriptSegment& again,
+                                                         std::size_t neighbour) {
+    return said_apart(again, segments[neighbour], heard);
   };
+}
+
+/// Each stretch of speech that no segment had, taken out as far as the recording is audible
+/// around it, within the pause it lies in: the detector is least sure of a quiet talker, whose
+/// speech may go on well beyond what it heard.
+void take_in_audible_speech(std::vector<Redecoding>& found, const Transcript& segments,
+                            SampleView samples) {
+  const SpeechLevels levels(samples);
+  const Duration length = samples_to_duration(samples.size());
+  Duration covered{};  // Up to where the segments before `next` reach.
+  std::size_t next = 0;
+  for (Redecoding& stretch : found) {
+    for (; next < stretch.first; ++next) covered = std::max(covered, segments[next].end);
+    if (stretch.first != stretch.last) continue;
+    const Duration until = next < segments.size() ? segments[next].start : length;
+    const SampleRange pause{duration_to_samples(covered), duration_to_samples(until)};
+    for (const SampleRange part : levels.audible_parts(pause)) {
+      const Duration begin = samples_to_duration(part.begin);
+      const Duration end = samples_to_duration(part.end);
+      if (end <= stretch.begin || begin >= stretch.end) continue;
+      stretch.begin = std::clamp(begin, covered, stretch.begin);
+      stretch.end = std::clamp(end, stretch.end, std::max(until, stretch.end));
+    }
+  }
 }
 
 /// `found[i]` taken out over the segments `said`, as far as the segments before and after them,
@@ -128,6 +150,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   if (!options.timestamps || !engine.carries_context()) return segments;
   const Duration length = samples_to_duration(samples.size());
   std::vector<Redecoding> found = find_redecodings(segments, length, hear);
+  take_in_audible_speech(found, segments, samples);
   const auto heard_in = [&](const Redecoding& stretch) {
     const Stretch asked{stretch.begin, stretch.end};
     return hear({&asked, 1}).front();
@@ -147,9 +170,8 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
       heard = heard_in(found[i]);
       again.back() = TRY(decode_alone(engine, samples, found[i], options, hear, heard));
     }
-    const HoldsOwnSpeech holds_its_own =
-        wider ? kEachHoldsItsOwn : heard_holding_their_own(segments, found[i], hear);
-    drop_neighbours_words(again.back(), segments, found[i], holds_its_own);
+    const SaidApart said_apart = wider ? kApartIsSaidTwice : heard_apart(segments, found[i], hear);
+    drop_neighbours_words(again.back(), segments, found[i], said_apart);
     if (says_less(again.back(), segments, found[i])) {
       again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);
     } else {

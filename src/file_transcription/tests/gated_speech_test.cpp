@@ -90,7 +90,6 @@ TEST_F(QuieterTalker, AllOfItsSpeechIsHeardAgainWhereTheDetectorHeardOnlyItsStar
                               " you, ask what you can do for your country.",
                           .start = 0s,
                           .end = louder_ends_}};
-  EXPECT_TRUE(hears_the_quieter_talker_again(first));
   const std::string text = looked_again(first);
   EXPECT_THAT(text, HasSubstr("approve the budget before the end of the month")) << text;
 }

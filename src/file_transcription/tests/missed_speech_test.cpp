@@ -79,12 +79,12 @@ TEST(LastSpeechEnds, CountsFromTheStartOfWhatItAsksAbout) {
   }
 }
 
-TEST(FindRedecodings, SpeechThatNoSegmentCoversIsDecodedAgainWithTheRecordingAroundIt) {
+TEST(FindRedecodings, SpeechThatNoSegmentCoversIsDecodedAgainWithSomeRecordingAroundIt) {
   // The detector also hears the speech of the segments, from a little before to a little after.
   Hearing hearing{{{200ms, 4300ms}, {5600ms, 9s}, {14600ms, 19s}}};
   const Transcript segments = spoken({kLine, "", "", kLine});
   EXPECT_THAT(find_redecodings({segments[0], segments[3]}, 20s, hearing.callback()),
-              ElementsAre(Redecoding{4s, 15s, 1, 1}));
+              ElementsAre(Redecoding{4800ms, 9400ms, 1, 1}));
   // Only the pauses long enough to hold a word are looked at.
   EXPECT_THAT(hearing.asked, ElementsAre(std::pair{4s, 15s}));
 
@@ -92,10 +92,9 @@ TEST(FindRedecodings, SpeechThatNoSegmentCoversIsDecodedAgainWithTheRecordingAro
   hearing.speech = {{200ms, 4600ms}, {7s, 7400ms}, {14600ms, 19s}};
   EXPECT_THAT(find_redecodings({segments[0], segments[3]}, 20s, hearing.callback()), IsEmpty());
 
-  // A quiet talker's speech may reach well beyond what the detector is sure of.
-  hearing.speech = {{12s, 16s}};
-  EXPECT_THAT(find_redecodings({}, 30s, hearing.callback()),
-              ElementsAre(Redecoding{4s, 24s, 0, 0}));
+  hearing.speech = {{2s, 6s}};
+  EXPECT_THAT(find_redecodings({}, 10s, hearing.callback()),
+              ElementsAre(Redecoding{1200ms, 6400ms, 0, 0}));
 }
 
 TEST(FindRedecodings, SpeechUnderASegmentThatItsTextCannotFillIsDecodedAgain) {
@@ -181,6 +180,26 @@ TEST(FindRedecodings, ASentenceSaidAgainAfterAPauseIsNoLoop) {
   const Transcript once{{.text = std::string(kLine), .start = 0s, .end = 8s}};
   EXPECT_THAT(find_redecodings(once, 8s, hearing.callback()),
               ElementsAre(Redecoding{0s, 8s, 0, 1}));
+}
+
+TEST(SaidApart, EachSegmentHoldsASayingOfItsOwnWithAPauseBetween) {
+  // The line takes about 2.6 s said once.
+  const TranscriptSegment first{.text = std::string(kLine), .start = 0s, .end = 3500ms};
+  const TranscriptSegment second{.text = std::string(kLine), .start = 4500ms, .end = 8s};
+  const struct {
+    const char* what;
+    std::vector<HeardSpeech> heard;
+    bool apart;
+  } cases[] = {
+      {"two sayings", {{200ms, 3s}, {4600ms, 7400ms}}, true},
+      {"no pause between", {{200ms, 8s}}, false},
+      {"too little speech under one", {{200ms, 3s}, {4600ms, 5400ms}}, false},
+      {"far more under one than the other", {{200ms, 2s}, {4600ms, 7400ms}}, false},
+  };
+  for (const auto& [what, heard, apart] : cases) {
+    EXPECT_EQ(said_apart(first, second, heard), apart) << what;
+    EXPECT_EQ(said_apart(second, first, heard), apart) << what;
+  }
 }
 
 }  // namespace

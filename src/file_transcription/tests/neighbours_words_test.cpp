@@ -32,26 +32,26 @@ TEST(DropNeighboursWords, WhereTheStretchTakesInItsNeighboursASentenceApartFromT
                          {.text = std::string(kSpeech), .start = 9s, .end = 11s}};
   const Redecoding stretch{4s, 10s, 1, 2};
   Transcript kept = again;
-  drop_neighbours_words(kept, segments, stretch, kEachHoldsItsOwn);
+  drop_neighbours_words(kept, segments, stretch, kApartIsSaidTwice);
   EXPECT_EQ(kept, Transcript{again[0]});
   kept = again;
   drop_neighbours_words(kept, segments, stretch);
   EXPECT_EQ(kept, Transcript{});
 }
 
-TEST(DropNeighboursWords, ASentenceApartFromANeighbourThatHoldsItsOwnSpeechWasSaidTwice) {
+TEST(DropNeighboursWords, ASentenceSaidApartFromANeighbourThatSaysItTooWasSaidTwice) {
   const Transcript segments = spoken({kLine, kOther, kSpeech});
   const Transcript again{{.text = std::string(kSpeech), .start = 5s, .end = 9s}};
   const Redecoding stretch{4s, 10s, 1, 2};
-  const auto holding = [](std::size_t own) {
-    return [own](std::size_t segment) { return segment == own; };
+  const auto apart_from = [](std::size_t apart) {
+    return [apart](const TranscriptSegment&, std::size_t neighbour) { return neighbour == apart; };
   };
   Transcript kept = again;
-  drop_neighbours_words(kept, segments, stretch, holding(2));
+  drop_neighbours_words(kept, segments, stretch, apart_from(2));
   EXPECT_EQ(kept, again);
   // Where the neighbour's times may be off, the speech may be its own.
   kept = again;
-  drop_neighbours_words(kept, segments, stretch, holding(0));
+  drop_neighbours_words(kept, segments, stretch, apart_from(0));
   EXPECT_EQ(kept, Transcript{});
 }
 
