@@ -133,10 +133,10 @@ SpeechUnder speech_under(Duration from, Duration to, std::span<const HeardSpeech
   return under;
 }
 
-/// Whether `speech` could be `text` said once at about an everyday pace.
+/// Whether `speech` could be `text` said once: in no less than three fifths of the time of an
+/// everyday pace, and no slower than slow speech.
 bool could_be_said_once(std::string_view text, Duration speech) {
-  const Duration usual = usual_speech_of(text);
-  return speech >= usual * 3 / 5 && speech <= usual * 8 / 5 + 500ms;
+  return speech >= usual_speech_of(text) * 3 / 5 && speech <= longest_speech_of(text);
 }
 
 /// Whether two segments hold sayings of their own, `heard` under each: about as much speech as

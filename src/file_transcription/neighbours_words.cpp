@@ -208,6 +208,17 @@ void drop_neighbours_words(Transcript& again, const Transcript& segments, const 
   });
 }
 
+void drop_echoes(Transcript& again, std::span<const HeardSpeech> heard) {
+  Transcript kept;
+  for (TranscriptSegment& segment : again) {
+    const bool echo = !kept.empty() &&
+                      heard_in(normalize_text(segment.text), normalize_text(kept.back().text)) &&
+                      !said_apart(kept.back(), segment, heard);
+    if (!echo) kept.push_back(std::move(segment));
+  }
+  again = std::move(kept);
+}
+
 SegmentRun said_again_beside(const Transcript& again, const Transcript& segments,
                              const Redecoding& stretch) {
   Transcript heard = again;

@@ -34,6 +34,11 @@ inline const SaidApart kMaySayTheirs = [](const TranscriptSegment&, std::size_t)
 void drop_neighbours_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
                            const SaidApart& said_apart = kMaySayTheirs);
 
+/// Leaves out of what a stretch gave each segment whose words are all, or nearly all, in the one
+/// before it, unless the detector `heard` the two said apart: decoded alone, Whisper may hear the
+/// end of a sentence once more.
+void drop_echoes(Transcript& again, std::span<const HeardSpeech> heard);
+
 /// The segments from the first to the last one beside `stretch` of which what it gave says a
 /// sentence again, with those that `stretch` replaces: `{stretch.first, stretch.last}` if none.
 /// A sentence may well be said twice, and Whisper may have put a neighbour's text on other speech

@@ -57,13 +57,29 @@ CoreResult<Transcript> decode_piece(OfflineEngine& engine, SampleView samples, c
   return segments;
 }
 
-/// Each saying of the stretch, and each window of a long one, by itself, so that no text of one
-/// can lead the next astray.
+/// Each window of the stretch by itself, so that no text of one can lead the next astray; and
+/// where that still stretches a segment over speech that its text cannot fill, each saying by
+/// itself.
 CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
                                     const Redecoding& stretch, const TranscribeOptions& options,
                                     const HearSpeech& hear, std::span<const HeardSpeech> heard) {
+  // Whisper begins its first segment where the audio does, even before a pause; the detector
+  // starts late, so as much as the gate keeps stays before the speech it heard. What it hears
+  // within half a second of the start may be the fading end of a word before.
+  constexpr Duration kBeforeHeard = 800ms;
+  constexpr Duration kFadingEnd = 500ms;
+  Duration from = stretch.begin;
+  const auto first_heard = std::ranges::find_if(
+      heard, [&](const HeardSpeech& speech) { return speech.end > stretch.begin + kFadingEnd; });
+  if (first_heard != heard.end())
+    from = std::clamp(saturating_sub(first_heard->begin, kBeforeHeard), stretch.begin, stretch.end);
+  Transcript whole = TRY(decode_piece(engine, samples, {from, stretch.end}, options, hear));
+  const std::vector<Stretch> pieces = pieces_of(stretch, heard);
+  const HearSpeech heard_here = one_by_one(
+      [&](Duration, Duration) { return std::vector<HeardSpeech>(heard.begin(), heard.end()); });
+  if (pieces.size() == 1 || stretched_segments(whole, heard_here).empty()) return whole;
   Transcript segments;
-  for (const Stretch& piece : pieces_of(stretch, heard)) {
+  for (const Stretch& piece : pieces) {
     Transcript decoded = TRY(decode_piece(engine, samples, piece, options, hear));
     std::ranges::move(decoded, std::back_inserter(segments));
   }
@@ -86,26 +102,21 @@ SaidApart heard_apart(const Transcript& segments, const Redecoding& stretch,
   };
 }
 
-/// Each stretch of speech that no segment had, taken out as far as the recording is audible
-/// around it, within the pause it lies in: the detector is least sure of a quiet talker, whose
-/// speech may go on well beyond what it heard.
+/// Each stretch of speech that no segment had, taken on as far as the recording is audible after
+/// it, within the pause it lies in: the detector is least sure of a quiet talker, whose speech may
+/// go on well beyond what it heard.
 void take_in_audible_speech(std::vector<Redecoding>& found, const Transcript& segments,
                             SampleView samples) {
   const SpeechLevels levels(samples);
   const Duration length = samples_to_duration(samples.size());
-  Duration covered{};  // Up to where the segments before `next` reach.
-  std::size_t next = 0;
   for (Redecoding& stretch : found) {
-    for (; next < stretch.first; ++next) covered = std::max(covered, segments[next].end);
     if (stretch.first != stretch.last) continue;
-    const Duration until = next < segments.size() ? segments[next].start : length;
-    const SampleRange pause{duration_to_samples(covered), duration_to_samples(until)};
-    for (const SampleRange part : levels.audible_parts(pause)) {
-      const Duration begin = samples_to_duration(part.begin);
-      const Duration end = samples_to_duration(part.end);
-      if (end <= stretch.begin || begin >= stretch.end) continue;
-      stretch.begin = std::clamp(begin, covered, stretch.begin);
-      stretch.end = std::clamp(end, stretch.end, std::max(until, stretch.end));
+    const Duration until = stretch.first < segments.size() ? segments[stretch.first].start : length;
+    const SampleRange after{duration_to_samples(stretch.begin), duration_to_samples(until)};
+    for (const SampleRange part : levels.audible_parts(after)) {
+      if (samples_to_duration(part.begin) >= stretch.end) break;
+      stretch.end =
+          std::clamp(samples_to_duration(part.end), stretch.end, std::max(until, stretch.end));
     }
   }
 }
@@ -171,6 +182,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
       again.back() = TRY(decode_alone(engine, samples, found[i], options, hear, heard));
     }
     const SaidApart said_apart = wider ? kApartIsSaidTwice : heard_apart(segments, found[i], hear);
+    drop_echoes(again.back(), heard);
     drop_neighbours_words(again.back(), segments, found[i], said_apart);
     if (says_less(again.back(), segments, found[i])) {
       again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);

@@ -55,6 +55,23 @@ TEST(DropNeighboursWords, ASentenceSaidApartFromANeighbourThatSaysItTooWasSaidTw
   EXPECT_EQ(kept, Transcript{});
 }
 
+TEST(DropEchoes, LeavesOutASentenceHeardOnceMoreRightAfterItselfUnlessItWasSaidAgain) {
+  const auto at = [](std::string_view text, Duration start, Duration end) {
+    return TranscriptSegment{.text = std::string(text), .start = start, .end = end};
+  };
+  // The line takes about 2.6 s said once.
+  const Transcript heard_again{at(kLine, 0s, 3s), at(" that you thought me so silly?", 3s, 4s),
+                               at(kOther, 5s, 14s)};
+  Transcript again = heard_again;
+  drop_echoes(again, {{{0s, 3s}, {5s, 14s}}});
+  EXPECT_EQ(again, (Transcript{heard_again[0], heard_again[2]}));
+
+  const Transcript said_twice{at(kLine, 0s, 3500ms), at(kLine, 4500ms, 8s)};
+  again = said_twice;
+  drop_echoes(again, {{{200ms, 3s}, {4600ms, 7400ms}}});
+  EXPECT_EQ(again, said_twice);
+}
+
 TEST(SaidAgainBeside, TakesInTheNeighboursOfWhichTheStretchSaysASentenceAgain) {
   const Transcript segments = spoken({kSpeech, kLine, kOther, " Then they left.", kSpeech, kLine});
   const Redecoding stretch{14s, 15s, 3, 3};
