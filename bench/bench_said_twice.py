@@ -2,6 +2,8 @@
 `built_speech.said_twice` makes each road and model writes both sayings and the next sentence, and
 in the order and at the times they were said."""
 
+import itertools
+
 import jiwer
 from whisper_normalizer.english import EnglishTextNormalizer
 
@@ -42,11 +44,15 @@ def run(context):
             )
             for file, segments in zip(files, heard, strict=True):
                 if not all_said_in_order(file, segments):
-                    print(f"    not in {file.path.name}: {' | '.join(speech_roads.texts(segments))}")
+                    print(
+                        f"    not in {file.path.name}: {' | '.join(speech_roads.texts(segments))}"
+                    )
 
 
 def kept(files, heard) -> int:
-    return sum(all_said_in_order(file, segments) for file, segments in zip(files, heard, strict=True))
+    return sum(
+        all_said_in_order(file, segments) for file, segments in zip(files, heard, strict=True)
+    )
 
 
 def all_said_in_order(file, segments) -> bool:
@@ -69,5 +75,5 @@ def all_said_in_order(file, segments) -> bool:
             return False
         start += len(part)
     return all(
-        later.start + OVERLAP >= earlier.end for earlier, later in zip(segments, segments[1:])
+        later.start + OVERLAP >= earlier.end for earlier, later in itertools.pairwise(segments)
     )

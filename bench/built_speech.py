@@ -176,8 +176,15 @@ def said_twice(folder: Path, count: int) -> list[SaidTwice]:
 
         def make(target, sentence=sentence, then=then, pauses=pauses):
             saying = samples(folder, sentence)
-            write(target, saying, silence(pauses[0]), saying, silence(pauses[1]),
-                  samples(folder, then), silence(1))
+            write(
+                target,
+                saying,
+                silence(pauses[0]),
+                saying,
+                silence(pauses[1]),
+                samples(folder, then),
+                silence(1),
+            )
 
         path = cached(f"bench/said-twice-seed{SEED}/{index}.wav", make)
         files.append(SaidTwice(path, sentence, then))
