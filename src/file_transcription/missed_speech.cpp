@@ -104,15 +104,7 @@ Duration speech_within(Duration from, Duration to, std::span<const HeardSpeech> 
 /// Whether `heard` pauses between `from` and `to` for at least `kPauseBetweenSayings`, with
 /// speech before and after the pause.
 bool pauses_within(Duration from, Duration to, std::span<const HeardSpeech> heard) {
-  std::optional<Duration> spoken_until;
-  for (const HeardSpeech& stretch : heard) {
-    const Duration begin = std::max(stretch.begin, from);
-    const Duration end = std::min(stretch.end, to);
-    if (end <= begin) continue;
-    if (spoken_until && begin - *spoken_until >= kPauseBetweenSayings) return true;
-    spoken_until = std::max(spoken_until.value_or(end), end);
-  }
-  return false;
+  return !pauses_between_sayings(heard, from, to).empty();
 }
 
 /// The speech that `heard` holds between `from` and `to`.
@@ -214,6 +206,22 @@ double compression_ratio(std::string_view text) {
 bool said_apart(const TranscriptSegment& one, const TranscriptSegment& other,
                 std::span<const HeardSpeech> heard) {
   return sayings_apart(one, heard, other, heard);
+}
+
+std::vector<Stretch> pauses_between_sayings(std::span<const HeardSpeech> heard, Duration from,
+                                            Duration to) {
+  std::vector<Stretch> pauses;
+  std::optional<Duration> spoken_until;
+  for (const HeardSpeech& speech : heard) {
+    const Duration begin = std::max(speech.begin, from);
+    const Duration end = std::min(speech.end, to);
+    if (end <= begin) continue;
+    if (spoken_until && begin - *spoken_until >= kPauseBetweenSayings) {
+      pauses.push_back({*spoken_until, begin});
+    }
+    spoken_until = std::max(spoken_until.value_or(end), end);
+  }
+  return pauses;
 }
 
 HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Duration to)> hear) {

@@ -54,6 +54,11 @@ struct Stretch {
   Duration to{};
 };
 
+/// The pauses of at least `kPauseBetweenSayings` between the speech that `heard` holds between
+/// `from` and `to`, in order.
+std::vector<Stretch> pauses_between_sayings(std::span<const HeardSpeech> heard, Duration from,
+                                            Duration to);
+
 /// Where the voice detector hears speech in each of `stretches` of the recording, in their order,
 /// each heard from a fresh start.
 using HearSpeech =

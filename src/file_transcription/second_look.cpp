@@ -14,19 +14,11 @@ namespace {
 /// The stretch cut in the middle of each pause that the detector hears in it between sayings:
 /// decoded in one, Whisper may jump from the first saying to the last.
 std::vector<Stretch> pieces_of(const Redecoding& stretch, std::span<const HeardSpeech> heard) {
-  const Stretch whole{stretch.begin, stretch.end};
-  std::vector<Stretch> pieces{whole};
-  std::optional<Duration> spoken_until;
-  for (const HeardSpeech& speech : heard) {
-    const Duration begin = std::max(speech.begin, whole.from);
-    const Duration end = std::min(speech.end, whole.to);
-    if (end <= begin) continue;
-    if (spoken_until && begin - *spoken_until >= kPauseBetweenSayings) {
-      const Duration cut = *spoken_until + (begin - *spoken_until) / 2;
-      pieces.back().to = cut;
-      pieces.push_back({cut, whole.to});
-    }
-    spoken_until = std::max(spoken_until.value_or(end), end);
+  std::vector<Stretch> pieces{{stretch.begin, stretch.end}};
+  for (const auto [from, to] : pauses_between_sayings(heard, stretch.begin, stretch.end)) {
+    const Duration cut = from + (to - from) / 2;
+    pieces.back().to = cut;
+    pieces.push_back({cut, stretch.end});
   }
   return pieces;
 }
