@@ -279,6 +279,16 @@ std::vector<SegmentRun> stretched_segments(const Transcript& segments, const Hea
   return stretched;
 }
 
+bool leaves_speech_unsaid(const Transcript& segments, Duration from, Duration to,
+                          std::span<const HeardSpeech> heard) {
+  Duration covered = from;
+  for (const TranscriptSegment& segment : segments) {
+    if (missed_between(covered, std::min(segment.start, to), heard)) return true;
+    covered = std::max(covered, segment.end);
+  }
+  return missed_between(covered, to, heard).has_value();
+}
+
 std::vector<SegmentRun> loops_without_sayings(const Transcript& segments, const HearSpeech& hear) {
   std::vector<SegmentRun> loops = looping_runs(segments);
   std::vector<Stretch> asked;

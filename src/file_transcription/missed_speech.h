@@ -84,6 +84,11 @@ std::vector<SegmentRun> loops_without_sayings(const Transcript& segments, const 
 /// with a pause between, far more than it takes said once: the decoding jumped over the rest.
 std::vector<SegmentRun> stretched_segments(const Transcript& segments, const HearSpeech& hear);
 
+/// Whether `heard` holds speech between `from` and `to` that none of `segments` covers, beyond the
+/// fringes of those around it and long enough to be a word.
+bool leaves_speech_unsaid(const Transcript& segments, Duration from, Duration to,
+                          std::span<const HeardSpeech> heard);
+
 /// What to decode again, in time order and apart from one another: each loop and each run of
 /// stretched segments, with the stretch between the segments around it, and speech that `hear`
 /// finds where no segment is. A recording `length` long; segments in time order.

@@ -50,8 +50,8 @@ CoreResult<Transcript> decode_piece(OfflineEngine& engine, SampleView samples, c
 }
 
 /// Each window of the stretch by itself, so that no text of one can lead the next astray; and
-/// where that still stretches a segment over speech that its text cannot fill, each saying by
-/// itself.
+/// where that still stretches a segment over speech that its text cannot fill, or leaves speech
+/// without a segment, each saying by itself.
 CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
                                     const Redecoding& stretch, const TranscribeOptions& options,
                                     const HearSpeech& hear, std::span<const HeardSpeech> heard) {
@@ -69,7 +69,9 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
   const std::vector<Stretch> pieces = pieces_of(stretch, heard);
   const HearSpeech heard_here = one_by_one(
       [&](Duration, Duration) { return std::vector<HeardSpeech>(heard.begin(), heard.end()); });
-  if (pieces.size() == 1 || stretched_segments(whole, heard_here).empty()) return whole;
+  if (pieces.size() == 1 || (stretched_segments(whole, heard_here).empty() &&
+                             !leaves_speech_unsaid(whole, from, stretch.end, heard)))
+    return whole;
   Transcript segments;
   for (const Stretch& piece : pieces) {
     Transcript decoded = TRY(decode_piece(engine, samples, piece, options, hear));
@@ -131,17 +133,20 @@ std::optional<Redecoding> widened(std::span<const Redecoding> found, std::size_t
                     said.last};
 }
 
-std::size_t letters_in(std::span<const TranscriptSegment> segments) {
-  std::size_t letters = 0;
-  for (const TranscriptSegment& segment : segments) letters += normalize_text(segment.text).size();
-  return letters;
+std::string text_of(std::span<const TranscriptSegment> segments) {
+  std::string text;
+  for (const TranscriptSegment& segment : segments) text += segment.text;
+  return text;
 }
 
 /// Whether what a stretch gave when decoded again says less than the segments it would replace,
-/// which hold no loop: decoded alone, Whisper too may jump over speech.
+/// which hold no loop: decoded alone, Whisper too may jump over speech. Where Whisper's times slid
+/// by a sentence, those segments may write one twice, and what they say twice counts once.
 bool says_less(const Transcript& again, const Transcript& segments, const Redecoding& stretch) {
   const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
-  return letters_in(again) < letters_in(replaced) &&
+  const std::string before = text_of(replaced);
+  const double said_before = static_cast<double>(before.size()) / compression_ratio(before);
+  return static_cast<double>(text_of(again).size()) < said_before &&
          looping_runs(Transcript(replaced.begin(), replaced.end())).empty();
 }
 

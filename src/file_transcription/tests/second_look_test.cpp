@@ -45,13 +45,16 @@ class SecondLook : public ::testing::Test {
  protected:
   SecondLook() { say({"budget", "jfk"}); }
 
-  void say(std::initializer_list<std::string_view> names) {
+  /// The sentences, a second apart; each saying as loud as `gains` says, or as recorded.
+  void say(std::initializer_list<std::string_view> names, std::vector<float> gains = {}) {
     recording_.clear();
     starts_.clear();
     for (const std::string_view name : names) {
       if (!recording_.empty()) recording_.resize(recording_.size() + kSpeechRate);
       starts_.push_back(samples_to_duration(recording_.size()));
-      const Samples sentence = testing::speech(std::string(name));
+      Samples sentence = testing::speech(std::string(name));
+      const float gain = starts_.size() <= gains.size() ? gains[starts_.size() - 1] : 1;
+      for (float& sample : sentence) sample *= gain;
       recording_.insert(recording_.end(), sentence.begin(), sentence.end());
     }
   }
@@ -149,6 +152,37 @@ TEST_F(SecondLook, ASentenceSaidTwiceStaysWhereWhisperWroteOnlyTheEndOfTheFirstS
   const Transcript mended = look_again(tail, heard_sayings());
   expect_said_at(mended, "fellow Americans", {0s, starts_[1]});
   expect_said_at(mended, "budget", {starts_[2]});
+}
+
+TEST_F(SecondLook, WhereWhisperWroteTheNextSentenceTwiceOverASecondSayingBothSayingsStay) {
+  say({"see", "see", "garden", "budget"});
+  constexpr std::string_view kGarden =
+      " My sister grows red flowers in the garden behind her house.";
+  // Its times slid by a sentence: the next one on the second saying, and again, with the one
+  // after it, on the speech of that one; what it wrote on its own speech is its first words.
+  const Transcript slid{
+      {.text = " Then we shall see, said he.", .start = 0s, .end = starts_[1] - 1s},
+      {.text = std::string(kGarden), .start = starts_[1], .end = starts_[2] - 1s},
+      {.text = " My sister", .start = starts_[2], .end = starts_[2] + 800ms},
+      {.text = fmt::format("{}{}", kGarden, kBudget), .start = starts_[3], .end = end()}};
+  const Transcript mended = look_again(slid, heard_sayings());
+  expect_said_at(mended, "said he", {0s, starts_[1]});
+  // Decoded with the saying before it, the sentence may begin in that saying's segment.
+  EXPECT_EQ(starts_of(mended, "garden").size(), 1) << text_of(mended);
+  expect_said_at(mended, "budget", {starts_[3]});
+}
+
+TEST_F(SecondLook, AQuieterTalkerAfterALouderOneIsHeardByItself) {
+  // 40 dB quieter: decoded with the louder talker's last words, Whisper hears only those.
+  say({"jfk", "budget"}, {1, 0.01F});
+  const Transcript slid{
+      {.text = " And so my fellow Americans, ask not what your country can do for you,",
+       .start = 0s,
+       .end = 6s},
+      {.text = " ask what you can do for your country.", .start = 6s, .end = end()}};
+  const Transcript mended = look_again(slid, heard_sayings());
+  expect_said_at(mended, "fellow Americans", {0s});
+  expect_said_at(mended, "budget", {starts_[1]});
 }
 
 TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeardAndWhatASegmentHasStaysOnce) {
