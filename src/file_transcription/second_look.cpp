@@ -139,15 +139,28 @@ std::string text_of(std::span<const TranscriptSegment> segments) {
   return text;
 }
 
-/// Whether what a stretch gave when decoded again says less than the segments it would replace,
-/// which hold no loop: decoded alone, Whisper too may jump over speech. Where Whisper's times slid
-/// by a sentence, those segments may write one twice, and what they say twice counts once.
-bool says_less(const Transcript& again, const Transcript& segments, const Redecoding& stretch) {
+/// Whether the segments that a stretch would replace stay, for they hold no loop and what it gave
+/// when decoded again says less than they do, or nearly the same in as many letters. Decoded alone,
+/// Whisper too may jump over speech; where its times slid by a sentence, those segments may write
+/// one twice, and what they say twice counts once. And the first decoding, which the text before
+/// guided, hears the words of a sentence better.
+bool first_decoding_stays(const Transcript& again, const Transcript& segments,
+                          const Redecoding& stretch) {
+  // Fewer than a word: the same sentence heard a little otherwise.
+  constexpr std::size_t kFewLetters = 4;
+  constexpr float kNear = 0.7F;
   const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
+  if (replaced.empty() || !looping_runs(Transcript(replaced.begin(), replaced.end())).empty())
+    return false;
   const std::string before = text_of(replaced);
+  const std::string after = text_of(again);
   const double said_before = static_cast<double>(before.size()) / compression_ratio(before);
-  return static_cast<double>(text_of(again).size()) < said_before &&
-         looping_runs(Transcript(replaced.begin(), replaced.end())).empty();
+  if (static_cast<double>(after.size()) < said_before) return true;
+  const NormalizedText first = normalize_text(before);
+  const NormalizedText second = normalize_text(after);
+  const auto longer = std::max(first.size(), second.size());
+  return longer <= std::min(first.size(), second.size()) + kFewLetters &&
+         text_similarity(second, first) >= kNear;
 }
 
 }  // namespace
@@ -181,7 +194,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
     const SaidApart said_apart = wider ? kApartIsSaidTwice : heard_apart(segments, found[i], hear);
     drop_echoes(again.back(), heard);
     drop_neighbours_words(again.back(), segments, found[i], said_apart);
-    if (says_less(again.back(), segments, found[i])) {
+    if (first_decoding_stays(again.back(), segments, found[i])) {
       again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);
     } else {
       keep_unsaid_sentences(again.back(), segments, found[i], heard);

@@ -185,6 +185,15 @@ TEST_F(SecondLook, AQuieterTalkerAfterALouderOneIsHeardByItself) {
   expect_said_at(mended, "budget", {starts_[1]});
 }
 
+TEST_F(SecondLook, ASentenceWithABreathInItThatDecodingAgainHearsTheSameStaysAsFirstDecoded) {
+  // Said slowly, with a breath: as long as a sentence said twice, and a pause within.
+  const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = 2800ms},
+                         {.text = std::string(kCountry), .start = starts_[1], .end = end()}};
+  const Transcript mended =
+      look_again(first, {{0s, 2800ms}, {starts_[1], starts_[1] + 3s}, {starts_[1] + 4s, end()}});
+  EXPECT_EQ(mended, first) << text_of(mended);
+}
+
 TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeardAndWhatASegmentHasStaysOnce) {
   // Whisper ended the first sentence early, and then jumped over the second one.
   const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = 2s}};
