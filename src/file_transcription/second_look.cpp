@@ -69,8 +69,11 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
   const std::vector<Stretch> pieces = pieces_of(stretch, heard);
   const HearSpeech heard_here = one_by_one(
       [&](Duration, Duration) { return std::vector<HeardSpeech>(heard.begin(), heard.end()); });
+  // Where the stretch replaces segments, the words of a louder talker that they hold may hide the
+  // quieter one after them; speech in a pause is heard by itself already.
+  const bool replaces = stretch.first != stretch.last;
   if (pieces.size() == 1 || (stretched_segments(whole, heard_here).empty() &&
-                             !leaves_speech_unsaid(whole, from, stretch.end, heard)))
+                             !(replaces && leaves_speech_unsaid(whole, from, stretch.end, heard))))
     return whole;
   Transcript segments;
   for (const Stretch& piece : pieces) {
