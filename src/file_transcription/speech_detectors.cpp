@@ -56,4 +56,25 @@ std::vector<std::vector<HeardSpeech>> SpeechDetectors::hear(std::span<const Stre
   return heard;
 }
 
+HearSpeech hear_within(SpeechDetectors& detectors, std::span<const HeardSpeech> gated) {
+  return [&detectors, gated](std::span<const Stretch> stretches) {
+    std::vector<Stretch> parts;
+    std::vector<std::size_t> part_of;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+      for (const HeardSpeech& speech : gated) {
+        const Duration from = std::max(stretches[i].from, speech.begin);
+        const Duration to = std::min(stretches[i].to, speech.end);
+        if (from >= to) continue;
+        parts.push_back({from, to});
+        part_of.push_back(i);
+      }
+    }
+    const std::vector<std::vector<HeardSpeech>> heard_in_parts = detectors.hear(parts);
+    std::vector<std::vector<HeardSpeech>> heard(stretches.size());
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      std::ranges::copy(heard_in_parts[k], std::back_inserter(heard[part_of[k]]));
+    return heard;
+  };
+}
+
 }  // namespace dorsk::file_transcription

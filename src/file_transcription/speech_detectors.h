@@ -33,4 +33,10 @@ class SpeechDetectors {
   std::vector<std::unique_ptr<Segmenter>> detectors_;
 };
 
+/// Hears stretches of gated speech within what the gate heard (`gated`, on the gated timeline), a
+/// stretch of it at a time, each from a fresh start: the pauses that the gate cut short stay as
+/// long as it left them, and within a stretch a quieter talker after a louder one is heard as a new
+/// detector would.
+HearSpeech hear_within(SpeechDetectors& detectors, std::span<const HeardSpeech> gated);
+
 }  // namespace dorsk::file_transcription

@@ -76,12 +76,10 @@ class Worker {
     if (gated.spans.empty()) return Transcript();
     if (!job_.speaker_model_dir) recording_ = Samples();  // Leaves the memory to the engine.
     const std::vector<HeardSpeech> heard = heard_in_gated_speech(gated);
-    // Each stretch heard from a fresh start, as without the gate: heard on from the start of the
-    // recording, a louder talker's speech runs on over the short pause before a quieter one.
+    // Heard on from the start of the recording, a louder talker's speech runs on over the short
+    // pause before a quieter one.
     SpeechDetectors detectors(detector, gated.samples);
-    Transcript segments = TRY(recognise(
-        gated.samples,
-        [&](std::span<const Stretch> stretches) { return detectors.hear(stretches); }, heard));
+    Transcript segments = TRY(recognise(gated.samples, hear_within(detectors, heard), heard));
     restore_recording_times(segments, gated.spans);
     keep_to_heard_speech(segments, gated.heard);
     return segments;

@@ -65,5 +65,19 @@ TEST(SpeechDetectors, HearEachStretchAsAFreshDetectorWould) {
   EXPECT_THAT(detectors.hear({}), ::testing::IsEmpty());
 }
 
+TEST(SpeechDetectors, HearGatedSpeechWithinWhatTheGateHeardSoThatACutStaysAPause) {
+  // Two tones a fifth of a second apart: heard on, the detector bridges the gap.
+  Samples recording(duration_to_samples(2200ms));
+  std::fill_n(recording.begin(), kSpeechRate, 0.5F);
+  std::fill(recording.begin() + duration_to_samples(1200ms), recording.end(), 0.5F);
+  SpeechDetectors detectors(tone_detector, recording);
+  const Stretch whole{0s, 2200ms};
+  EXPECT_EQ(detectors.hear({&whole, 1}).front().size(), 1);
+
+  // The gate heard them apart, and cut the pause between them short.
+  const std::vector<HeardSpeech> gated{{0s, 1s}, {1200ms, 2200ms}};
+  EXPECT_EQ(hear_within(detectors, gated)({&whole, 1}).front(), gated);
+}
+
 }  // namespace
 }  // namespace dorsk::file_transcription
