@@ -208,6 +208,14 @@ bool said_apart(const TranscriptSegment& one, const TranscriptSegment& other,
   return sayings_apart(one, heard, other, heard);
 }
 
+bool said_again_after(const TranscriptSegment& later, const TranscriptSegment& earlier,
+                      std::span<const HeardSpeech> heard) {
+  const SpeechUnder own = speech_under(later.start, later.end, heard);
+  const SpeechUnder before = speech_under(earlier.start, earlier.end, heard);
+  return own.extent && before.extent && could_be_said_once(later.text, own.length) &&
+         own.extent->begin - before.extent->end >= kPauseBetweenSayings;
+}
+
 std::vector<Stretch> pauses_between_sayings(std::span<const HeardSpeech> heard, Duration from,
                                             Duration to) {
   std::vector<Stretch> pauses;

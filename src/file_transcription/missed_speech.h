@@ -76,6 +76,12 @@ std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, 
 bool said_apart(const TranscriptSegment& one, const TranscriptSegment& other,
                 std::span<const HeardSpeech> heard);
 
+/// Whether `later`, which says again some or all of `earlier`, holds a saying of its own: `heard`
+/// has under its times about as much speech as its text takes said once, a pause after the speech
+/// under `earlier`. Whisper may split a sentence said again into two segments.
+bool said_again_after(const TranscriptSegment& later, const TranscriptSegment& earlier,
+                      std::span<const HeardSpeech> heard);
+
 /// The looping runs, but those in which `hear` finds that each saying of a text that comes back
 /// has speech of its own: a sentence may well be said twice.
 std::vector<SegmentRun> loops_without_sayings(const Transcript& segments, const HearSpeech& hear);

@@ -213,7 +213,7 @@ void drop_echoes(Transcript& again, std::span<const HeardSpeech> heard) {
   for (TranscriptSegment& segment : again) {
     const bool echo = !kept.empty() &&
                       heard_in(normalize_text(segment.text), normalize_text(kept.back().text)) &&
-                      !said_apart(kept.back(), segment, heard);
+                      !said_again_after(segment, kept.back(), heard);
     if (!echo) kept.push_back(std::move(segment));
   }
   again = std::move(kept);

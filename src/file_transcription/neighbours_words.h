@@ -35,8 +35,8 @@ void drop_neighbours_words(Transcript& again, const Transcript& segments, const 
                            const SaidApart& said_apart = kMaySayTheirs);
 
 /// Leaves out of what a stretch gave each segment whose words are all, or nearly all, in the one
-/// before it, unless the detector `heard` the two said apart: decoded alone, Whisper may hear the
-/// end of a sentence once more.
+/// before it, unless the detector `heard` a saying of its own under it: decoded alone, Whisper may
+/// hear the end of a sentence once more.
 void drop_echoes(Transcript& again, std::span<const HeardSpeech> heard);
 
 /// The segments from the first to the last one beside `stretch` of which what it gave says a

@@ -70,6 +70,13 @@ TEST(DropEchoes, LeavesOutASentenceHeardOnceMoreRightAfterItselfUnlessItWasSaidA
   again = said_twice;
   drop_echoes(again, {{{200ms, 3s}, {4600ms, 7400ms}}});
   EXPECT_EQ(again, said_twice);
+
+  // Said again after a pause, and split by Whisper in two: its first part has speech of its own.
+  const Transcript split{at(kLine, 0s, 3500ms), at(" You don't mean that", 4500ms, 6s),
+                         at(" you thought me so silly?", 6s, 8s)};
+  again = split;
+  drop_echoes(again, {{{200ms, 3s}, {4600ms, 7400ms}}});
+  EXPECT_EQ(again, split);
 }
 
 TEST(SaidAgainBeside, TakesInTheNeighboursOfWhichTheStretchSaysASentenceAgain) {
