@@ -142,28 +142,36 @@ std::string text_of(std::span<const TranscriptSegment> segments) {
   return text;
 }
 
-/// Whether the segments that a stretch would replace stay, for they hold no loop and what it gave
-/// when decoded again says less than they do, or nearly the same in as many letters. Decoded alone,
-/// Whisper too may jump over speech; where its times slid by a sentence, those segments may write
-/// one twice, and what they say twice counts once. And the first decoding, which the text before
-/// guided, hears the words of a sentence better.
-bool first_decoding_stays(const Transcript& again, const Transcript& segments,
-                          const Redecoding& stretch) {
-  // Fewer than a word: the same sentence heard a little otherwise.
+/// Whether `after` says less than `before`, counting what `before` says twice once: where
+/// Whisper's times slid by a sentence, its segments may write one twice.
+bool says_less(const std::string& after, const std::string& before) {
+  const double said_before = static_cast<double>(before.size()) / compression_ratio(before);
+  return static_cast<double>(after.size()) < said_before;
+}
+
+/// Whether `after` is `before` heard a little otherwise: nearly the same letters, as many of them
+/// but for fewer than a word.
+bool hears_the_same(const std::string& after, const std::string& before) {
   constexpr std::size_t kFewLetters = 4;
   constexpr float kNear = 0.7F;
-  const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
-  if (replaced.empty() || !looping_runs(Transcript(replaced.begin(), replaced.end())).empty())
-    return false;
-  const std::string before = text_of(replaced);
-  const std::string after = text_of(again);
-  const double said_before = static_cast<double>(before.size()) / compression_ratio(before);
-  if (static_cast<double>(after.size()) < said_before) return true;
   const NormalizedText first = normalize_text(before);
   const NormalizedText second = normalize_text(after);
   const auto longer = std::max(first.size(), second.size());
   return longer <= std::min(first.size(), second.size()) + kFewLetters &&
          text_similarity(second, first) >= kNear;
+}
+
+/// Whether the segments that a stretch would replace stay: they hold no loop, and what it gave
+/// when decoded again says less than they do (decoded alone, Whisper too may jump over speech), or
+/// the same (the first decoding, which the text before guided, hears a sentence's words better).
+bool first_decoding_stays(const Transcript& again, const Transcript& segments,
+                          const Redecoding& stretch) {
+  const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
+  if (replaced.empty() || !looping_runs(Transcript(replaced.begin(), replaced.end())).empty())
+    return false;
+  const std::string before = text_of(replaced);
+  const std::string after = text_of(again);
+  return says_less(after, before) || hears_the_same(after, before);
 }
 
 }  // namespace
