@@ -5,7 +5,7 @@ import itertools
 import built_speech
 from assets import speech, whisper
 from assets.cache import WHISPER_CPP
-from measuring import Figure, fastest, median
+from measuring import Figure, fastest, measure, median
 from support.home import Home
 
 THREADS = "2"
@@ -32,22 +32,53 @@ def three_minutes_with_pauses(context):
     return speech.write_wav(context.scratch / "speech-with-pauses.wav", pcm)
 
 
+# How long a waiting OpenMP thread spins before it sleeps, as the program sets it for itself
+# (src/thread_waiting.cpp) so that its decodings keep their pace beside busy programs.
+PROGRAM_SPIN_COUNT = "1000"
+
+
 def with_pauses(context):
+    """The program's time beside whisper-cli's on what the program decodes, and on the recording.
+
+    The program brings speech to one level before decoding it, and on that level Whisper may fall
+    back to higher temperatures in other windows than on the recording's own, whoever runs it. Its
+    threads also spin less while they wait than whisper-cli's do. What the program adds to
+    Whisper's own time shows beside whisper-cli given the same samples and waiting as it does.
+    """
     home = Home(context.scratch / "with-pauses")
     home.install_whisper("base")
     home.env |= {"DORSK_ASR_THREADS": THREADS_WITH_PAUSES}
     wav = three_minutes_with_pauses(context)
-    cli = ["-m", whisper.ggml_model("base"), "-t", THREADS_WITH_PAUSES, "-l", "en", "-bs", "1", wav]
-    ours, theirs = median(
+    levelled = context.scratch / "speech-with-pauses-levelled.wav"
+    measure([context.program("level"), wav, levelled])
+
+    def whisper_cli(recording, *, spin_as_the_program=False):
+        model = whisper.ggml_model("base")
+        options = ["-m", model, "-t", THREADS_WITH_PAUSES, "-l", "en", "-bs", "1", recording]
+        command = [WHISPER_CPP / "bin/whisper-cli", *options]
+        return (
+            ["env", f"GOMP_SPINCOUNT={PROGRAM_SPIN_COUNT}", *command]
+            if spin_as_the_program
+            else command
+        )
+
+    ours, alike, spinning, recording = median(
         [home.program, "transcribe", "--language=en", wav],
-        [WHISPER_CPP / "bin/whisper-cli", *cli],
+        whisper_cli(levelled, spin_as_the_program=True),
+        whisper_cli(levelled),
+        whisper_cli(wav),
         env=home.environment(),
+        rounds=5,
     )
-    return Figure(
-        "the same with pauses, 4 threads / whisper-cli -t 4, median of 3",
-        ours.seconds / theirs.seconds,
+    yield Figure(
+        "with pauses, 4 threads / whisper-cli -t 4 on the same samples, median of 5",
+        ours.seconds / alike.seconds,
         at_most=1.05,
     )
+    yield Figure(
+        "  / whisper-cli -t 4 on them, spinning as by default", ours.seconds / spinning.seconds
+    )
+    yield Figure("  / whisper-cli -t 4 on the recording as it is", ours.seconds / recording.seconds)
 
 
 def run(context):
@@ -84,4 +115,4 @@ def run(context):
         at_most=0.85,
     )
     if context.speech:
-        yield with_pauses(context)
+        yield from with_pauses(context)

@@ -125,10 +125,13 @@ SpeechUnder speech_under(Duration from, Duration to, std::span<const HeardSpeech
   return under;
 }
 
-/// Whether `speech` could be `text` said once: in no less than three fifths of the time of an
-/// everyday pace, and no slower than slow speech.
+/// Three fifths of the time of an everyday pace.
+Duration briskest_speech_of(std::string_view text) { return usual_speech_of(text) * 3 / 5; }
+
+/// Whether `speech` could be `text` said once: no quicker than brisk speech, and no slower than
+/// slow speech.
 bool could_be_said_once(std::string_view text, Duration speech) {
-  return speech >= usual_speech_of(text) * 3 / 5 && speech <= longest_speech_of(text);
+  return speech >= briskest_speech_of(text) && speech <= longest_speech_of(text);
 }
 
 /// Whether two segments hold sayings of their own, `heard` under each: about as much speech as
@@ -206,6 +209,10 @@ double compression_ratio(std::string_view text) {
 bool said_apart(const TranscriptSegment& one, const TranscriptSegment& other,
                 std::span<const HeardSpeech> heard) {
   return sayings_apart(one, heard, other, heard);
+}
+
+bool holds_a_saying(const TranscriptSegment& segment, std::span<const HeardSpeech> heard) {
+  return speech_within(segment.start, segment.end, heard) >= briskest_speech_of(segment.text);
 }
 
 bool said_again_after(const TranscriptSegment& later, const TranscriptSegment& earlier,

@@ -76,6 +76,10 @@ std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, 
 bool said_apart(const TranscriptSegment& one, const TranscriptSegment& other,
                 std::span<const HeardSpeech> heard);
 
+/// Whether `heard` has under the times of `segment` as much speech as its text takes said briskly:
+/// whether it may hold its own saying, or its times lie over a pause or another's fading end.
+bool holds_a_saying(const TranscriptSegment& segment, std::span<const HeardSpeech> heard);
+
 /// Whether `later`, which says again some or all of `earlier`, holds a saying of its own: `heard`
 /// has under its times about as much speech as its text takes said once, a pause after the speech
 /// under `earlier`. Whisper may split a sentence said again into two segments.

@@ -12,11 +12,13 @@ namespace {
 /// Fewer letters than a sentence.
 constexpr std::size_t kShortestNear = 15;
 
+/// How near one text heard a second time is to the first.
+constexpr float kNear = 0.7F;
+
 /// Whether `neighbour` has the words of `text`, which Whisper may have heard a little otherwise
 /// the second time: "in that neighbourhood" for "in the neighbourhood". A short text must be there
 /// as it stands, for a few letters are nearly found in any sentence.
 bool heard_in(std::u32string_view text, std::u32string_view neighbour) {
-  constexpr float kNear = 0.7F;
   if (text.size() < kShortestNear) return neighbour.find(text) != std::u32string_view::npos;
   return text_containment(text, neighbour) >= kNear;
 }
@@ -57,6 +59,35 @@ std::size_t overlap(std::span<const NormalizedText> earlier,
   return 0;
 }
 
+NormalizedText joined(std::span<const NormalizedText> words) {
+  NormalizedText text;
+  for (const NormalizedText& word : words) text += word;
+  return text;
+}
+
+/// How many of the first words of `again`, or of its last ones, though never all of them, say the
+/// whole of `theirs` heard a little otherwise ("to" for "unto"): the count that comes nearest.
+/// None where none comes near, or where `theirs` holds fewer letters than a sentence.
+std::size_t retold(std::span<const NormalizedText> theirs, std::span<const NormalizedText> again,
+                   bool at_start) {
+  constexpr std::size_t kWordsOtherwise = 2;
+  const NormalizedText said = joined(theirs);
+  if (said.size() < kShortestNear || again.size() < 2) return 0;
+  std::size_t nearest = 0;
+  float nearness = 0;
+  const std::size_t fewest = theirs.size() > kWordsOtherwise ? theirs.size() - kWordsOtherwise : 1;
+  const std::size_t most = std::min(theirs.size() + kWordsOtherwise, again.size() - 1);
+  for (std::size_t count = fewest; count <= most; ++count) {
+    const float similarity =
+        text_similarity(joined(at_start ? again.first(count) : again.last(count)), said);
+    if (similarity >= kNear && similarity > nearness) {
+      nearest = count;
+      nearness = similarity;
+    }
+  }
+  return nearest;
+}
+
 /// Past the first timed words that hold `letters` letters.
 template <std::ranges::range Words>
 auto past_timed_words(Words&& words, std::size_t letters) {
@@ -83,16 +114,26 @@ bool echoes_neighbour(const TranscriptSegment& again, std::size_t count, const T
   return count < neighbour_words || may_be_where(again, segments, neighbour, said_apart);
 }
 
-// Whisper may end a segment early, or begin one late: what is decoded again beside it then begins
-// with its last words, or ends with its first ones. These leave them out of `again`, and give
-// whether any of its words remain.
+/// What a segment beside a stretch says and whether it holds a saying of its own.
+struct Neighbour {
+  std::size_t index = 0;
+  const SaidApart& said_apart;
+  const HoldsASaying& holds_a_saying;
+};
 
-bool drop_words_of_before(TranscriptSegment& again, const Transcript& segments, std::size_t index,
-                          const SaidApart& said_apart) {
+// Whisper may end a segment early, or begin one late: what is decoded again beside it then begins
+// with its last words, or ends with its first ones. Where the segment holds no saying of its own,
+// its times lie beside its speech, which the stretch heard again, perhaps a little otherwise.
+// These leave those words out of `again`, and give whether any of its words remain.
+
+bool drop_words_of_before(TranscriptSegment& again, const Transcript& segments,
+                          const Neighbour& neighbour) {
+  const auto& [index, said_apart, holds_a_saying] = neighbour;
   const TranscriptSegment& before = segments[index];
   const SpokenWords spoken = spoken_words(again.text);
   const std::vector<NormalizedText> theirs = spoken_words(before.text).words;
-  const std::size_t count = overlap(theirs, spoken.words);
+  std::size_t count = overlap(theirs, spoken.words);
+  if (count == 0 && !holds_a_saying(index)) count = retold(theirs, spoken.words, true);
   if (count == 0) return true;
   if (count == spoken.words.size())
     return !echoes_neighbour(again, count, segments, index, theirs.size(), said_apart);
@@ -103,12 +144,14 @@ bool drop_words_of_before(TranscriptSegment& again, const Transcript& segments, 
   return true;
 }
 
-bool drop_words_of_after(TranscriptSegment& again, const Transcript& segments, std::size_t index,
-                         const SaidApart& said_apart) {
+bool drop_words_of_after(TranscriptSegment& again, const Transcript& segments,
+                         const Neighbour& neighbour) {
+  const auto& [index, said_apart, holds_a_saying] = neighbour;
   const TranscriptSegment& after = segments[index];
   const SpokenWords spoken = spoken_words(again.text);
   const std::vector<NormalizedText> theirs = spoken_words(after.text).words;
-  const std::size_t count = overlap(spoken.words, theirs);
+  std::size_t count = overlap(spoken.words, theirs);
+  if (count == 0 && !holds_a_saying(index)) count = retold(theirs, spoken.words, false);
   if (count == 0) return true;
   if (count == spoken.words.size())
     return !echoes_neighbour(again, count, segments, index, theirs.size(), said_apart);
@@ -132,12 +175,13 @@ bool said_by_neighbour(const NormalizedText& text, const Transcript& segments,
 /// `again` without the words at its edges that the segments beside the stretch ended or began
 /// with.
 void drop_edge_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                     const SaidApart& said_apart) {
+                     const SaidApart& said_apart, const HoldsASaying& holds_a_saying) {
   if (!again.empty() && stretch.first > 0 &&
-      !drop_words_of_before(again.front(), segments, stretch.first - 1, said_apart))
+      !drop_words_of_before(again.front(), segments,
+                            {stretch.first - 1, said_apart, holds_a_saying}))
     again.erase(again.begin());
   if (!again.empty() && stretch.last < segments.size() &&
-      !drop_words_of_after(again.back(), segments, stretch.last, said_apart))
+      !drop_words_of_after(again.back(), segments, {stretch.last, said_apart, holds_a_saying}))
     again.pop_back();
 }
 
@@ -196,8 +240,8 @@ SegmentRun neighbours_of(const Transcript& segments, const Redecoding& stretch) 
 }
 
 void drop_neighbours_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                           const SaidApart& said_apart) {
-  drop_edge_words(again, segments, stretch, said_apart);
+                           const SaidApart& said_apart, const HoldsASaying& holds_a_saying) {
+  drop_edge_words(again, segments, stretch, said_apart, holds_a_saying);
   const SegmentRun around = neighbours_of(segments, stretch);
   std::erase_if(again, [&](const TranscriptSegment& segment) {
     const NormalizedText text = normalize_text(segment.text);
@@ -222,7 +266,7 @@ void drop_echoes(Transcript& again, std::span<const HeardSpeech> heard) {
 SegmentRun said_again_beside(const Transcript& again, const Transcript& segments,
                              const Redecoding& stretch) {
   Transcript heard = again;
-  drop_edge_words(heard, segments, stretch, kApartIsSaidTwice);
+  drop_edge_words(heard, segments, stretch, kApartIsSaidTwice, kEachHoldsItsSaying);
   const SegmentRun neighbours = neighbours_of(segments, stretch);
   SegmentRun said{stretch.first, stretch.last};
   for (const TranscriptSegment& segment : heard) {

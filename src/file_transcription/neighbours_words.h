@@ -24,15 +24,23 @@ inline const SaidApart kApartIsSaidTwice = [](const TranscriptSegment&, std::siz
 };
 inline const SaidApart kMaySayTheirs = [](const TranscriptSegment&, std::size_t) { return false; };
 
+/// Whether the segment of that index beside a stretch holds a saying of its own (see
+/// `holds_a_saying`). Where it holds none, Whisper heard its text from speech beside it.
+using HoldsASaying = std::function<bool(std::size_t neighbour)>;
+
+inline const HoldsASaying kEachHoldsItsSaying = [](std::size_t) { return true; };
+
 /// Leaves out of what a stretch gave when decoded again the segments whose words are all, or
 /// nearly all, in one of the two segments on either side of it, and the words at its start that
 /// the segment before it ended with, or at its end that the segment after it began with: those
 /// were heard there already, but their times ended early or began late. A segment that says again
 /// all of what a neighbour said apart from it is left out only where their times meet: it was
-/// said twice. `stretch` is one that `find_redecodings` gave for `segments`, or one
-/// taken out over its neighbours.
+/// said twice. A neighbour that `holds_a_saying` says holds none may have been heard a little
+/// otherwise at the edge, all of it: "to" for "unto". `stretch` is one that `find_redecodings`
+/// gave for `segments`, or one taken out over its neighbours.
 void drop_neighbours_words(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                           const SaidApart& said_apart = kMaySayTheirs);
+                           const SaidApart& said_apart = kMaySayTheirs,
+                           const HoldsASaying& holds_a_saying = kEachHoldsItsSaying);
 
 /// Leaves out of what a stretch gave each segment whose words are all, or nearly all, in the one
 /// before it, unless the detector `heard` a saying of its own under it: decoded alone, Whisper may

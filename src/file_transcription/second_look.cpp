@@ -83,20 +83,16 @@ CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
   return segments;
 }
 
-/// Whether a segment that `stretch` gave was said apart from the neighbour that says it too, as
-/// the detector hears them.
-SaidApart heard_apart(const Transcript& segments, const Redecoding& stretch,
-                      const HearSpeech& hear) {
+/// What the detector hears over `stretch` and the segments beside it.
+std::vector<HeardSpeech> heard_around(const Transcript& segments, const Redecoding& stretch,
+                                      const HearSpeech& hear) {
   const SegmentRun beside = neighbours_of(segments, stretch);
   Stretch around{stretch.begin, stretch.end};
   for (std::size_t i = beside.first; i < beside.last; ++i) {
     around.from = std::min(around.from, segments[i].start);
     around.to = std::max(around.to, segments[i].end);
   }
-  return [&segments, heard = hear({&around, 1}).front()](const TranscriptSegment& again,
-                                                         std::size_t neighbour) {
-    return said_apart(again, segments[neighbour], heard);
-  };
+  return hear({&around, 1}).front();
 }
 
 /// Each stretch of speech that no segment had, taken on as far as the recording is audible after
@@ -202,9 +198,16 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
       heard = heard_in(found[i]);
       again.back() = TRY(decode_alone(engine, samples, found[i], options, hear, heard));
     }
-    const SaidApart said_apart = wider ? kApartIsSaidTwice : heard_apart(segments, found[i], hear);
+    const std::vector<HeardSpeech> around = heard_around(segments, found[i], hear);
+    const SaidApart heard_apart = [&](const TranscriptSegment& segment, std::size_t neighbour) {
+      return said_apart(segment, segments[neighbour], around);
+    };
+    const HoldsASaying holds_its_saying = [&](std::size_t neighbour) {
+      return holds_a_saying(segments[neighbour], around);
+    };
     drop_echoes(again.back(), heard);
-    drop_neighbours_words(again.back(), segments, found[i], said_apart);
+    drop_neighbours_words(again.back(), segments, found[i], wider ? kApartIsSaidTwice : heard_apart,
+                          holds_its_saying);
     if (first_decoding_stays(again.back(), segments, found[i])) {
       again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);
     } else {

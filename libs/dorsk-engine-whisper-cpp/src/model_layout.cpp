@@ -24,8 +24,12 @@ class FieldReader {
   }
 
   bool skip(std::uint64_t bytes) {
+    // A seek empties the stream's buffer, and the vocabulary alone is 50 000 short skips.
+    constexpr std::uint64_t kReadThrough = 4096;
     if (bytes > left()) return false;
     position_ += bytes;
+    if (bytes <= kReadThrough)
+      return static_cast<bool>(file_.ignore(static_cast<std::streamsize>(bytes)));
     return static_cast<bool>(file_.seekg(static_cast<std::streamoff>(position_)));
   }
 

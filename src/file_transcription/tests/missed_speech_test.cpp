@@ -190,15 +190,18 @@ TEST(SaidApart, EachSegmentHoldsASayingOfItsOwnWithAPauseBetween) {
     const char* what;
     std::vector<HeardSpeech> heard;
     bool apart;
+    bool second_holds_a_saying;
   } cases[] = {
-      {"two sayings", {{200ms, 3s}, {4600ms, 7400ms}}, true},
-      {"no pause between", {{200ms, 8s}}, false},
-      {"too little speech under one", {{200ms, 3s}, {4600ms, 5400ms}}, false},
-      {"far more under one than the other", {{200ms, 2s}, {4600ms, 7400ms}}, false},
+      {"two sayings", {{200ms, 3s}, {4600ms, 7400ms}}, true, true},
+      {"no pause between", {{200ms, 8s}}, false, true},
+      {"too little speech under one", {{200ms, 3s}, {4600ms, 5400ms}}, false, false},
+      {"far more under one than the other", {{200ms, 2s}, {4600ms, 7400ms}}, false, true},
+      {"only the first one's fading end under the second", {{200ms, 4800ms}}, false, false},
   };
-  for (const auto& [what, heard, apart] : cases) {
+  for (const auto& [what, heard, apart, holds] : cases) {
     EXPECT_EQ(said_apart(first, second, heard), apart) << what;
     EXPECT_EQ(said_apart(second, first, heard), apart) << what;
+    EXPECT_EQ(holds_a_saying(second, heard), holds) << what;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "file_transcription/neighbours_words.h"
 
+#include "dorsk/base/text.h"
 #include "dorsk/testing/testing.h"
 #include "file_transcription/tests/spoken_segments.h"
 
@@ -7,6 +8,26 @@ namespace dorsk::file_transcription {
 namespace {
 
 using namespace sample_texts;
+
+/// A segment of the words of `text`, each half a second long, from `start`.
+TranscriptSegment timed(std::string_view text, Duration start) {
+  TranscriptSegment segment{.text = std::string(text), .start = start};
+  for (const std::string_view word : split_white_space(text)) {
+    segment.words.push_back({fmt::format(" {}", word), start, start + 500ms});
+    start += 500ms;
+  }
+  segment.end = start;
+  return segment;
+}
+
+void expect_same_segments(const Transcript& got, const Transcript& wanted) {
+  ASSERT_EQ(got.size(), wanted.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].text, wanted[i].text);
+    EXPECT_EQ(got[i].words, wanted[i].words);
+    EXPECT_EQ(std::pair(got[i].start, got[i].end), std::pair(wanted[i].start, wanted[i].end));
+  }
+}
 
 TEST(DropNeighboursWords, LeavesOutWhatASegmentBesideTheStretchSaidAlready) {
   const Transcript segments = spoken({" Has got a little too much of steel.", " Anon.", kLine,
@@ -107,33 +128,46 @@ TEST(DropNeighboursWords, TrimsTheWordsThatASegmentBesideTheStretchEndedOrBeganW
   const Transcript segments{
       {.text = " We need to approve the budget before the end of the month.", .end = 2s},
       {.text = " Ask what you can do for your country.", .start = 9s, .end = 11s}};
-  const auto timed = [](std::initializer_list<std::string_view> words, Duration start) {
-    TranscriptSegment segment{.start = start};
-    for (const std::string_view word : words) {
-      segment.text += word;
-      segment.words.push_back({std::string(word), start, start + 500ms});
-      start += 500ms;
-    }
-    segment.end = start;
-    return segment;
-  };
-  Transcript again{timed({" end", " of", " the", " month.", " And", " so"}, 1500ms),
-                   timed({" My", " fellow", " Americans,", " ask", " what", " you"}, 6s)};
+  Transcript again{timed(" end of the month. And so", 1500ms),
+                   timed(" My fellow Americans, ask what you", 6s)};
   drop_neighbours_words(again, segments, {1500ms, 9s, 1, 1});
-  const Transcript trimmed{timed({" And", " so"}, 3500ms),
-                           timed({" My", " fellow", " Americans,"}, 6s)};
-  ASSERT_EQ(again.size(), 2);
-  for (std::size_t i = 0; i < again.size(); ++i) {
-    EXPECT_EQ(again[i].text, trimmed[i].text);
-    EXPECT_EQ(again[i].words, trimmed[i].words);
-    EXPECT_EQ(std::pair(again[i].start, again[i].end), std::pair(trimmed[i].start, trimmed[i].end));
-  }
+  expect_same_segments(again, {timed(" And so", 3500ms), timed(" My fellow Americans,", 6s)});
 
   // A word of few letters may well be said again.
-  again = {timed({" month.", " Yes."}, 1500ms), timed({" So", " ask"}, 6s)};
+  again = {timed(" month. Yes.", 1500ms), timed(" So ask", 6s)};
   const Transcript kept = again;
   drop_neighbours_words(again, segments, {1500ms, 9s, 1, 1});
   EXPECT_EQ(again, kept);
+}
+
+TEST(DropNeighboursWords, ANeighbourWithoutASayingOfItsOwnIsTrimmedWhereTheStretchHearsItAgain) {
+  // Before a sentence said twice, Whisper's times slid: the segment before the stretch has the
+  // first saying's text over the end of the sentence before, and the stretch heard both sayings.
+  const Transcript segments{
+      {.text = " Anon.", .start = 0s, .end = 1s},
+      {.text = " What has happened unto me?", .start = 1s, .end = 2s},
+      {.text = " It must be in the neighbourhood.", .start = 2s, .end = 14s},
+      {.text = " If called to a case of poisoning,", .start = 14s, .end = 17s}};
+  const Redecoding stretch{2s, 14s, 2, 3};
+  const auto holding = [](bool holds) { return [holds](std::size_t) { return holds; }; };
+  const TranscriptSegment heard = timed(
+      " What has happened to me? What has happened to me? He asked himself, if called unto a case "
+      "of poisoning.",
+      3s);
+  Transcript again{heard};
+  drop_neighbours_words(again, segments, stretch, kApartIsSaidTwice, holding(false));
+  expect_same_segments(again, {timed(" What has happened to me? He asked himself,", 5500ms)});
+
+  // Where the neighbours hold sayings of their own, the stretch heard the sentences said again.
+  again = {heard};
+  drop_neighbours_words(again, segments, stretch, kApartIsSaidTwice, holding(true));
+  EXPECT_EQ(again, Transcript{heard});
+
+  // Another sentence that sounds a little like it is no copy of it.
+  const TranscriptSegment other = timed(" What has become of me? He asked himself.", 3s);
+  again = {other};
+  drop_neighbours_words(again, segments, stretch, kApartIsSaidTwice, holding(false));
+  EXPECT_EQ(again, Transcript{other});
 }
 
 TEST(KeepUnsaidSentences, PutsBackTheSentencesOfReplacedSegmentsThatTheStretchDoesNotSay) {
