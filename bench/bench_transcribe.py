@@ -71,7 +71,7 @@ def with_pauses(context):
         rounds=5,
     )
     yield Figure(
-        "with pauses, 4 threads / whisper-cli -t 4 on the same samples, median of 5",
+        "with pauses, 4 threads / whisper-cli -t 4, same samples, median of 5",
         ours.seconds / alike.seconds,
         at_most=1.05,
     )
