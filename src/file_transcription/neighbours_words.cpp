@@ -12,15 +12,12 @@ namespace {
 /// Fewer letters than a sentence.
 constexpr std::size_t kShortestNear = 15;
 
-/// How near one text heard a second time is to the first.
-constexpr float kNear = 0.7F;
-
 /// Whether `neighbour` has the words of `text`, which Whisper may have heard a little otherwise
 /// the second time: "in that neighbourhood" for "in the neighbourhood". A short text must be there
 /// as it stands, for a few letters are nearly found in any sentence.
 bool heard_in(std::u32string_view text, std::u32string_view neighbour) {
   if (text.size() < kShortestNear) return neighbour.find(text) != std::u32string_view::npos;
-  return text_containment(text, neighbour) >= kNear;
+  return text_containment(text, neighbour) >= kHeardNear;
 }
 
 /// The words of a text that have letters or digits, normalized, and where each begins in it.
@@ -80,7 +77,7 @@ std::size_t retold(std::span<const NormalizedText> theirs, std::span<const Norma
   for (std::size_t count = fewest; count <= most; ++count) {
     const float similarity =
         text_similarity(joined(at_start ? again.first(count) : again.last(count)), said);
-    if (similarity >= kNear && similarity > nearness) {
+    if (similarity >= kHeardNear && similarity > nearness) {
       nearest = count;
       nearness = similarity;
     }

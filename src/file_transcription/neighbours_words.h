@@ -9,6 +9,10 @@
 
 namespace dorsk::file_transcription {
 
+/// How near a text heard a second time is to the first, as `text_similarity` or
+/// `text_containment` give it: an edit distance of at most 30 % of its letters.
+inline constexpr float kHeardNear = 0.7F;
+
 /// The segments on either side of `stretch`, and those it replaces, that may have said what it
 /// gives again: Whisper's segments may end a whole sentence early, or begin one late.
 SegmentRun neighbours_of(const Transcript& segments, const Redecoding& stretch);

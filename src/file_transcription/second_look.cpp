@@ -149,12 +149,11 @@ bool says_less(const std::string& after, const std::string& before) {
 /// but for fewer than a word.
 bool hears_the_same(const std::string& after, const std::string& before) {
   constexpr std::size_t kFewLetters = 4;
-  constexpr float kNear = 0.7F;
   const NormalizedText first = normalize_text(before);
   const NormalizedText second = normalize_text(after);
   const auto longer = std::max(first.size(), second.size());
   return longer <= std::min(first.size(), second.size()) + kFewLetters &&
-         text_similarity(second, first) >= kNear;
+         text_similarity(second, first) >= kHeardNear;
 }
 
 /// Whether the segments that a stretch would replace stay: they hold no loop, and what it gave
@@ -168,6 +167,45 @@ bool first_decoding_stays(const Transcript& again, const Transcript& segments,
   const std::string before = text_of(replaced);
   const std::string after = text_of(again);
   return says_less(after, before) || hears_the_same(after, before);
+}
+
+/// Leaves of what `stretch` gave when decoded again what is new: not an echo, not what the
+/// segments beside it said already; and the segments it would replace where they said more or as
+/// much. `widened`: whether the stretch was taken out over neighbours that it says again.
+void keep_what_is_new(Transcript& again, const Transcript& segments, const Redecoding& stretch,
+                      bool widened, std::span<const HeardSpeech> heard, const HearSpeech& hear) {
+  const std::vector<HeardSpeech> around = heard_around(segments, stretch, hear);
+  const SaidApart heard_apart = [&](const TranscriptSegment& segment, std::size_t neighbour) {
+    return said_apart(segment, segments[neighbour], around);
+  };
+  const HoldsASaying holds_its_saying = [&](std::size_t neighbour) {
+    return holds_a_saying(segments[neighbour], around);
+  };
+  drop_echoes(again, heard);
+  drop_neighbours_words(again, segments, stretch, widened ? kApartIsSaidTwice : heard_apart,
+                        holds_its_saying);
+  if (first_decoding_stays(again, segments, stretch)) {
+    again.assign(segments.begin() + stretch.first, segments.begin() + stretch.last);
+  } else {
+    keep_unsaid_sentences(again, segments, stretch, heard);
+  }
+}
+
+/// `segments` with those of each stretch of `found` replaced by what it gave, `again`, in the
+/// order of their starts: what was decoded again follows the speech, and so does the transcript.
+Transcript spliced(Transcript segments, std::span<const Redecoding> found,
+                   std::vector<Transcript> again) {
+  Transcript mended;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    std::move(segments.begin() + kept, segments.begin() + found[i].first,
+              std::back_inserter(mended));
+    std::ranges::move(again[i], std::back_inserter(mended));
+    kept = found[i].last;
+  }
+  std::move(segments.begin() + kept, segments.end(), std::back_inserter(mended));
+  std::ranges::stable_sort(mended, {}, &TranscriptSegment::start);
+  return mended;
 }
 
 }  // namespace
@@ -198,34 +236,9 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
       heard = heard_in(found[i]);
       again.back() = TRY(decode_alone(engine, samples, found[i], options, hear, heard));
     }
-    const std::vector<HeardSpeech> around = heard_around(segments, found[i], hear);
-    const SaidApart heard_apart = [&](const TranscriptSegment& segment, std::size_t neighbour) {
-      return said_apart(segment, segments[neighbour], around);
-    };
-    const HoldsASaying holds_its_saying = [&](std::size_t neighbour) {
-      return holds_a_saying(segments[neighbour], around);
-    };
-    drop_echoes(again.back(), heard);
-    drop_neighbours_words(again.back(), segments, found[i], wider ? kApartIsSaidTwice : heard_apart,
-                          holds_its_saying);
-    if (first_decoding_stays(again.back(), segments, found[i])) {
-      again.back().assign(segments.begin() + found[i].first, segments.begin() + found[i].last);
-    } else {
-      keep_unsaid_sentences(again.back(), segments, found[i], heard);
-    }
+    keep_what_is_new(again.back(), segments, found[i], wider.has_value(), heard, hear);
   }
-  Transcript mended;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    std::move(segments.begin() + kept, segments.begin() + found[i].first,
-              std::back_inserter(mended));
-    std::ranges::move(again[i], std::back_inserter(mended));
-    kept = found[i].last;
-  }
-  std::move(segments.begin() + kept, segments.end(), std::back_inserter(mended));
-  // What was decoded again follows the speech; so does the transcript.
-  std::ranges::stable_sort(mended, {}, &TranscriptSegment::start);
-  return mended;
+  return spliced(std::move(segments), found, std::move(again));
 }
 
 std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated) {
