@@ -25,6 +25,12 @@ SENTENCES = {
     "contract": ("john", "Please send me the new contract on Monday morning."),
     "weather": ("ljspeech", "The weather will be cold and windy for the rest of the week."),
     "garden": ("ljspeech", "My sister grows red flowers in the garden behind her house."),
+    # A question or a remark, and the short replies of another voice.
+    "agree": ("john", "Does everyone agree with the plan?"),
+    "dont_know": ("john", "I don't know what you mean."),
+    "yes": ("ljspeech", "Yes."),
+    "no": ("ljspeech", "No."),
+    "right": ("ljspeech", "Right."),
 }
 # Read dialogue, a line a recording; the recogniser writes some of its quotation marks.
 DIALOGUE = {

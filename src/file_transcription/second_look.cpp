@@ -1,209 +1,437 @@
 #include "file_transcription/second_look.h"
 
 #include <algorithm>
-#include <optional>
+#include <map>
+#include <ranges>
+#include <set>
 
-#include "dorsk/core/dedup.h"
+#include "dorsk/base/log.h"
 #include "dorsk/core/signal_level.h"
-#include "file_transcription/neighbours_words.h"
+#include "file_transcription/loops.h"
+#include "file_transcription/spoken_words.h"
 #include "file_transcription/windows.h"
+
+// Whisper decodes a long recording window by window, each prompted with the text before it.
+// Three faults follow, and each shows in what it gives. Its last timestamp in a window may jump
+// over quieter speech, which then has no segment. A segment's times may stretch over more speech
+// than its words, as where a reply or a sentence said twice is written once. And a sentence may
+// come back as the prompt of the next window, and the next, so that it repeats over other speech.
+//
+// The second look, from the top: `doubts_in` finds where the first decoding may have gone wrong;
+// `listen_to` decodes each saying there on its own; `heard_with_neighbours` takes in the segments
+// beside a doubt whose words it heard again, since their times may have slid; `what_stays` keeps
+// what was heard, and the texts of the first decoding that listening again did not hear; and
+// `spliced` puts it all in the order of the speech.
 
 namespace dorsk::file_transcription {
 namespace {
 
-/// The stretch cut in the middle of each pause that the detector hears in it between sayings:
-/// decoded in one, Whisper may jump from the first saying to the last.
-std::vector<Stretch> pieces_of(const Redecoding& stretch, std::span<const HeardSpeech> heard) {
-  std::vector<Stretch> pieces{{stretch.begin, stretch.end}};
-  for (const auto [from, to] : pauses_between_sayings(heard, stretch.begin, stretch.end)) {
+/// Whisper's times are a little off, and the detector hears a word's fading end as speech, so
+/// what it hears next to a segment may belong to that segment.
+constexpr Duration kFringe = 500ms;
+/// Long enough to be speech that no segment has, beyond the fringes.
+constexpr Duration kShortestMissed = 600ms;
+/// Kept around speech without a segment, as the speech gate keeps: the detector starts late.
+constexpr Duration kBeforeMissed = 800ms;
+constexpr Duration kAfterMissed = 400ms;
+/// A pause this long parts two sayings; a breath within a sentence is shorter.
+constexpr Duration kPauseBetweenSayings = 800ms;
+/// The shortest pause at which the detector parts speech.
+constexpr Duration kShortestPause = 300ms;
+/// As much speech as the shortest word takes.
+constexpr Duration kShortestWord = 200ms;
+/// The segments on either side of a doubt whose words listening again may hear: Whisper's times
+/// may slide by a sentence or two.
+constexpr std::size_t kNeighbours = 2;
+/// How often a doubt takes in more of the segments beside it.
+constexpr int kMostWidenings = 2;
+
+/// Where the first decoding may have gone wrong: a stretch of the recording, and the segments
+/// there that what is heard in it replaces; none where speech had no segment.
+struct Doubt {
+  Stretch span;
+  SegmentRun replaced;
+};
+
+/// The texts of `segments`, a space between each: their words stay apart.
+std::string text_of(std::span<const TranscriptSegment> segments) {
+  std::string text;
+  for (const TranscriptSegment& segment : segments) text += " " + segment.text;
+  return text;
+}
+
+void append(Transcript& to, Transcript more) { std::ranges::move(more, std::back_inserter(to)); }
+
+// Where to listen again.
+
+/// Whether the detector hears under `segment` more speech than its words take said slowly: the
+/// decoding jumped over the rest.
+bool holds_more_speech_than_its_words(const TranscriptSegment& segment,
+                                      std::span<const HeardSpeech> heard) {
+  constexpr Duration kMissed = 2 * kFringe + kShortestMissed;
+  return speech_within({segment.start, segment.end}, heard) >=
+         slowest_speech_of(segment.text) + kMissed;
+}
+
+/// Whether the detector hears speech under `segment` after a pause, where the speech before the
+/// pause could already hold all its words: a reply, or the sentence said again, written once.
+bool holds_speech_after_its_words(const TranscriptSegment& segment,
+                                  std::span<const HeardSpeech> heard) {
+  const Stretch times{segment.start, segment.end};
+  return std::ranges::any_of(pauses_within(times, heard, kShortestPause), [&](Stretch pause) {
+    return speech_within({times.from, pause.from}, heard) >= briskest_speech_of(segment.text) &&
+           speech_within({pause.to, times.to}, heard) >= kShortestWord;
+  });
+}
+
+bool holds_speech_beyond_its_words(const TranscriptSegment& segment,
+                                   std::span<const HeardSpeech> heard) {
+  return holds_more_speech_than_its_words(segment, heard) ||
+         holds_speech_after_its_words(segment, heard);
+}
+
+/// Whether a segment lasts long enough that its words may not fill it: only then does the
+/// detector listen under it.
+bool lasts_beyond_its_words(const TranscriptSegment& segment) {
+  return segment.end - segment.start >=
+         briskest_speech_of(segment.text) + kShortestPause + kShortestWord;
+}
+
+/// The segments under which the detector hears speech beyond their words.
+std::vector<SegmentRun> overfull_segments(const Transcript& segments, const HearSpeech& hear) {
+  std::vector<std::size_t> lasting;
+  std::vector<Stretch> asked;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (!lasts_beyond_its_words(segments[i])) continue;
+    lasting.push_back(i);
+    asked.push_back({segments[i].start, segments[i].end});
+  }
+  const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
+  std::vector<SegmentRun> overfull;
+  for (std::size_t k = 0; k < lasting.size(); ++k) {
+    if (holds_speech_beyond_its_words(segments[lasting[k]], heard[k]))
+      overfull.push_back({lasting[k], lasting[k] + 1});
+  }
+  return overfull;
+}
+
+/// The speech that the detector hears in `gap`, beyond the fringes of the segments around it,
+/// from the first piece that reaches beyond them to the last; none where too little does.
+std::optional<Stretch> speech_without_a_segment(Stretch gap, std::span<const HeardSpeech> heard) {
+  std::optional<Stretch> missed;
+  Duration beyond_fringes{};
+  for (const HeardSpeech& speech : heard) {
+    const Duration beyond =
+        std::min(speech.end, gap.to - kFringe) - std::max(speech.begin, gap.from + kFringe);
+    if (beyond <= Duration{}) continue;
+    beyond_fringes += beyond;
+    const Duration begin = std::max(speech.begin, gap.from);
+    if (!missed) missed = Stretch{begin, begin};
+    missed->to = std::max(missed->to, std::min(speech.end, gap.to));
+  }
+  if (beyond_fringes < kShortestMissed) return std::nullopt;
+  return missed;
+}
+
+/// Where to listen again, in time order and apart from one another: over each loop and each run
+/// of overfull segments, as far as the segments around it; and around speech in a pause between
+/// segments. A recording `length` long; segments in time order.
+std::vector<Doubt> doubts_in(const Transcript& segments, Duration length, const HearSpeech& hear) {
+  std::vector<SegmentRun> runs = looping_runs(segments);
+  std::ranges::copy(overfull_segments(segments, hear), std::back_inserter(runs));
+  const std::vector<SegmentRun> garbled = joined(std::move(runs));
+  const auto start_of = [&](std::size_t index) {
+    return index < segments.size() ? segments[index].start : length;
+  };
+  std::vector<Doubt> doubts;
+  std::vector<Stretch> pauses;             // Long enough to hold a word...
+  std::vector<std::size_t> pause_ends_at;  // ...and the segment after each.
+  auto run = garbled.begin();
+  Duration covered{};  // Up to where the segments before `next` reach.
+  for (std::size_t next = 0; next <= segments.size();) {
+    if (run != garbled.end() && run->first == next) {
+      const Duration after = std::max(start_of(run->last), covered);
+      doubts.push_back({{covered, after}, *run});
+      covered = after;
+      next = run++->last;
+      continue;
+    }
+    const Duration until = start_of(next);
+    if (until >= covered + 2 * kFringe + kShortestMissed) {
+      pauses.push_back({covered, until});
+      pause_ends_at.push_back(next);
+    }
+    if (next == segments.size()) break;
+    covered = std::max(covered, segments[next++].end);
+  }
+  const std::vector<std::vector<HeardSpeech>> heard = hear(pauses);
+  for (std::size_t k = 0; k < pauses.size(); ++k) {
+    const auto [from, until] = pauses[k];
+    if (const auto missed = speech_without_a_segment(pauses[k], heard[k])) {
+      doubts.push_back({{std::max(from, saturating_sub(missed->from, kBeforeMissed)),
+                         std::min(until, saturating_add(missed->to, kAfterMissed))},
+                        {pause_ends_at[k], pause_ends_at[k]}});
+    }
+  }
+  // A pause's run starts at the segment after it, a loop's at its own first, and no two share one.
+  std::ranges::sort(doubts, {}, [](const Doubt& doubt) { return doubt.replaced.first; });
+  return doubts;
+}
+
+/// Takes each doubt over speech without a segment on as far as the recording is audible after
+/// it, within the pause it lies in: the detector is least sure of a quiet talker, whose speech may
+/// go on well beyond what it heard.
+void take_in_audible_speech(std::vector<Doubt>& doubts, const Transcript& segments,
+                            SampleView samples) {
+  const SpeechLevels levels(samples);
+  const Duration length = samples_to_duration(samples.size());
+  for (Doubt& doubt : doubts) {
+    const auto [first, last] = doubt.replaced;
+    if (first != last) continue;
+    Stretch& span = doubt.span;
+    const Duration until = first < segments.size() ? segments[first].start : length;
+    const SampleRange after{duration_to_samples(span.from), duration_to_samples(until)};
+    for (const SampleRange part : levels.audible_parts(after)) {
+      if (samples_to_duration(part.begin) >= span.to) break;
+      span.to = std::clamp(samples_to_duration(part.end), span.to, std::max(until, span.to));
+    }
+  }
+}
+
+// Listening again.
+
+/// Decodes stretches of the recording alone, each once, and hears them.
+class Listener {
+ public:
+  Listener(OfflineEngine& engine, SampleView samples, const TranscribeOptions& options,
+           const HearSpeech& hear)
+      : engine_(engine), samples_(samples), options_(alone(options)), hear_(hear) {}
+
+  std::vector<HeardSpeech> hear(Stretch stretch) const { return hear_one(hear_, stretch); }
+
+  /// Each window of `piece` by itself, without prompt or carried context.
+  CoreResult<Transcript> decode_alone(Stretch piece) {
+    const auto key = std::pair(piece.from.count(), piece.to.count());
+    if (const auto known = decoded_.find(key); known != decoded_.end()) return known->second;
+    const std::size_t begin = std::min(duration_to_samples(piece.from), samples_.size());
+    const std::size_t end =
+        std::clamp<std::size_t>(duration_to_samples(piece.to), begin, samples_.size());
+    Transcript segments;
+    for (const SampleView window : split_file_windows(samples_.subspan(begin, end - begin))) {
+      const Duration from = samples_to_duration(window.data() - samples_.data());
+      const Duration to = from + samples_to_duration(window.size());
+      TranscribeOptions options = options_;
+      options.speech_ends = [this, from, to] { return last_speech_ends(hear_, from, to); };
+      Transcript heard = TRY(engine_.transcribe_long(window, kSpeechRate, options));
+      for (TranscriptSegment& segment : heard) shift_segment(segment, from);
+      append(segments, std::move(heard));
+    }
+    ++pieces_;
+    listened_ += piece.to - piece.from;
+    return decoded_.emplace(key, std::move(segments)).first->second;
+  }
+
+  /// How many pieces it decoded, and how long they are together.
+  std::size_t pieces() const { return pieces_; }
+  Duration listened() const { return listened_; }
+
+ private:
+  static TranscribeOptions alone(TranscribeOptions options) {
+    options.prompt.clear();
+    options.carry_context = false;
+    options.progress = nullptr;
+    // A piece is mostly a few seconds, where a whole window would cost the encoder 30.
+    options.only_the_audio = true;
+    return options;
+  }
+
+  OfflineEngine& engine_;
+  SampleView samples_;
+  TranscribeOptions options_;
+  const HearSpeech& hear_;
+  std::map<std::pair<Duration::rep, Duration::rep>, Transcript> decoded_;
+  std::size_t pieces_ = 0;
+  Duration listened_{};
+};
+
+/// `span` cut in the middle of each pause of at least `pause` that the detector hears in it.
+std::vector<Stretch> pieces_of(Stretch span, std::span<const HeardSpeech> heard, Duration pause) {
+  std::vector<Stretch> pieces{span};
+  for (const auto [from, to] : pauses_within(span, heard, pause)) {
     const Duration cut = from + (to - from) / 2;
     pieces.back().to = cut;
-    pieces.push_back({cut, stretch.end});
+    pieces.push_back({cut, span.to});
   }
   return pieces;
 }
 
-/// Each window of a piece of the recording by itself, without prompt or carried context.
-CoreResult<Transcript> decode_piece(OfflineEngine& engine, SampleView samples, const Stretch& piece,
-                                    const TranscribeOptions& options, const HearSpeech& hear) {
-  TranscribeOptions alone = options;
-  alone.prompt.clear();
-  alone.carry_context = false;
-  alone.progress = nullptr;
-  // A stretch is mostly a few seconds, where a whole window would cost the encoder 30.
-  alone.only_the_audio = true;
-  const std::size_t begin = std::min(duration_to_samples(piece.from), samples.size());
-  const std::size_t end =
-      std::clamp<std::size_t>(duration_to_samples(piece.to), begin, samples.size());
-  Transcript segments;
-  for (const SampleView window : split_file_windows(samples.subspan(begin, end - begin))) {
-    const Duration from = samples_to_duration(window.data() - samples.data());
-    const Duration to = from + samples_to_duration(window.size());
-    alone.speech_ends = [&hear, from, to] { return last_speech_ends(hear, from, to); };
-    Transcript heard = TRY(engine.transcribe_long(window, kSpeechRate, alone));
-    for (TranscriptSegment& segment : heard) {
-      shift_segment(segment, from);
-      segments.push_back(std::move(segment));
+/// Whether what a decoding gave for `span` leaves speech there without a segment, or a segment
+/// with speech beyond its words.
+bool leaves_doubt(const Transcript& decoded, Stretch span, std::span<const HeardSpeech> heard) {
+  Duration covered = span.from;
+  for (const TranscriptSegment& segment : decoded) {
+    if (speech_without_a_segment({covered, segment.start}, heard) ||
+        holds_speech_beyond_its_words(segment, heard))
+      return true;
+    covered = std::max(covered, segment.end);
+  }
+  return speech_without_a_segment({covered, span.to}, heard).has_value();
+}
+
+/// What listening again hears in `span`: each saying by itself, and where its decoding leaves
+/// doubt, each piece of it that the detector hears apart, such as a short reply.
+CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
+  const std::vector<HeardSpeech> heard = listener.hear(span);
+  Transcript all;
+  for (const Stretch saying : pieces_of(span, heard, kPauseBetweenSayings)) {
+    Transcript decoded = TRY(listener.decode_alone(saying));
+    const std::vector<Stretch> pieces = pieces_of(saying, heard, kShortestPause);
+    if (pieces.size() > 1 && leaves_doubt(decoded, saying, heard)) {
+      decoded.clear();
+      for (const Stretch piece : pieces) append(decoded, TRY(listener.decode_alone(piece)));
     }
+    append(all, std::move(decoded));
   }
-  return segments;
+  return all;
 }
 
-/// Each window of the stretch by itself, so that no text of one can lead the next astray; and
-/// where that still stretches a segment over speech that its text cannot fill, or leaves speech
-/// without a segment, each saying by itself.
-CoreResult<Transcript> decode_alone(OfflineEngine& engine, SampleView samples,
-                                    const Redecoding& stretch, const TranscribeOptions& options,
-                                    const HearSpeech& hear, std::span<const HeardSpeech> heard) {
-  // Whisper begins its first segment where the audio does, even before a pause; the detector
-  // starts late, so as much as the gate keeps stays before the speech it heard. What it hears
-  // within half a second of the start may be the fading end of a word before.
-  constexpr Duration kBeforeHeard = 800ms;
-  constexpr Duration kFadingEnd = 500ms;
-  Duration from = stretch.begin;
-  const auto first_heard = std::ranges::find_if(
-      heard, [&](const HeardSpeech& speech) { return speech.end > stretch.begin + kFadingEnd; });
-  if (first_heard != heard.end())
-    from = std::clamp(saturating_sub(first_heard->begin, kBeforeHeard), stretch.begin, stretch.end);
-  Transcript whole = TRY(decode_piece(engine, samples, {from, stretch.end}, options, hear));
-  const std::vector<Stretch> pieces = pieces_of(stretch, heard);
-  const HearSpeech heard_here = one_by_one(
-      [&](Duration, Duration) { return std::vector<HeardSpeech>(heard.begin(), heard.end()); });
-  // Where the stretch replaces segments, the words of a louder talker that they hold may hide the
-  // quieter one after them; speech in a pause is heard by itself already.
-  const bool replaces = stretch.first != stretch.last;
-  if (pieces.size() == 1 || (stretched_segments(whole, heard_here).empty() &&
-                             !(replaces && leaves_speech_unsaid(whole, from, stretch.end, heard))))
-    return whole;
-  Transcript segments;
-  for (const Stretch& piece : pieces) {
-    Transcript decoded = TRY(decode_piece(engine, samples, piece, options, hear));
-    std::ranges::move(decoded, std::back_inserter(segments));
-  }
-  return segments;
+// Taking in the neighbours.
+
+/// Whether listening again heard words of `neighbour`: a segment all of whose words it says, all
+/// of its own words, or its words at the seam with the stretch, `before` it or after.
+bool heard_words_of(const Transcript& again, const TranscriptSegment& neighbour, bool before) {
+  if (again.empty()) return false;
+  const bool at_seam = before ? begins_where_it_ended(neighbour.text, again.front().text)
+                              : begins_where_it_ended(again.back().text, neighbour.text);
+  return at_seam || says_the_words_of(text_of(again), neighbour.text) ||
+         std::ranges::any_of(again, [&](const TranscriptSegment& segment) {
+           return !words_of(segment.text).empty() &&
+                  says_the_words_of(neighbour.text, segment.text);
+         });
 }
 
-/// What the detector hears over `stretch` and the segments beside it.
-std::vector<HeardSpeech> heard_around(const Transcript& segments, const Redecoding& stretch,
-                                      const HearSpeech& hear) {
-  const SegmentRun beside = neighbours_of(segments, stretch);
-  Stretch around{stretch.begin, stretch.end};
-  for (std::size_t i = beside.first; i < beside.last; ++i) {
-    around.from = std::min(around.from, segments[i].start);
-    around.to = std::max(around.to, segments[i].end);
-  }
-  return hear({&around, 1}).front();
-}
+/// Where a doubt may grow without meeting those beside it.
+struct Room {
+  SegmentRun segments;
+  Stretch span;
+};
 
-/// Each stretch of speech that no segment had, taken on as far as the recording is audible after
-/// it, within the pause it lies in: the detector is least sure of a quiet talker, whose speech may
-/// go on well beyond what it heard.
-void take_in_audible_speech(std::vector<Redecoding>& found, const Transcript& segments,
-                            SampleView samples) {
-  const SpeechLevels levels(samples);
-  const Duration length = samples_to_duration(samples.size());
-  for (Redecoding& stretch : found) {
-    if (stretch.first != stretch.last) continue;
-    const Duration until = stretch.first < segments.size() ? segments[stretch.first].start : length;
-    const SampleRange after{duration_to_samples(stretch.begin), duration_to_samples(until)};
-    for (const SampleRange part : levels.audible_parts(after)) {
-      if (samples_to_duration(part.begin) >= stretch.end) break;
-      stretch.end =
-          std::clamp(samples_to_duration(part.end), stretch.end, std::max(until, stretch.end));
-    }
-  }
-}
-
-/// `found[i]` taken out over the segments `said`, as far as the segments before and after them,
-/// if the stretches beside it leave the room.
-std::optional<Redecoding> widened(std::span<const Redecoding> found, std::size_t i,
-                                  const SegmentRun& said, const Transcript& segments,
-                                  Duration length) {
-  const Redecoding& stretch = found[i];
+Room room_for(std::span<const Doubt> doubts, std::size_t i, std::size_t segments, Duration length) {
   const bool first = i == 0;
-  const bool last = i + 1 == found.size();
-  if (said.first < (first ? 0 : found[i - 1].last) ||
-      said.last > (last ? segments.size() : found[i + 1].first))
-    return std::nullopt;
-  const Duration from = said.first == 0 ? Duration{} : segments[said.first - 1].end;
-  const Duration to = said.last == segments.size() ? length : segments[said.last].start;
-  return Redecoding{std::clamp(from, first ? Duration{} : found[i - 1].end, stretch.begin),
-                    std::clamp(to, stretch.end, last ? length : found[i + 1].begin), said.first,
-                    said.last};
+  const bool last = i + 1 == doubts.size();
+  return {{first ? 0 : doubts[i - 1].replaced.last, last ? segments : doubts[i + 1].replaced.first},
+          {first ? Duration{} : doubts[i - 1].span.to, last ? length : doubts[i + 1].span.from}};
 }
 
-std::string text_of(std::span<const TranscriptSegment> segments) {
-  std::string text;
-  for (const TranscriptSegment& segment : segments) text += segment.text;
-  return text;
-}
-
-/// Whether `after` says less than `before`, counting what `before` says twice once: where
-/// Whisper's times slid by a sentence, its segments may write one twice.
-bool says_less(const std::string& after, const std::string& before) {
-  const double said_before = static_cast<double>(before.size()) / compression_ratio(before);
-  return static_cast<double>(after.size()) < said_before;
-}
-
-/// Whether `after` is `before` heard a little otherwise: nearly the same letters, as many of them
-/// but for fewer than a word.
-bool hears_the_same(const std::string& after, const std::string& before) {
-  constexpr std::size_t kFewLetters = 4;
-  const NormalizedText first = normalize_text(before);
-  const NormalizedText second = normalize_text(after);
-  const auto longer = std::max(first.size(), second.size());
-  return longer <= std::min(first.size(), second.size()) + kFewLetters &&
-         text_similarity(second, first) >= kHeardNear;
-}
-
-/// Whether the segments that a stretch would replace stay: they hold no loop, and what it gave
-/// when decoded again says less than they do (decoded alone, Whisper too may jump over speech), or
-/// the same (the first decoding, which the text before guided, hears a sentence's words better).
-bool first_decoding_stays(const Transcript& again, const Transcript& segments,
-                          const Redecoding& stretch) {
-  const std::span replaced(segments.begin() + stretch.first, segments.begin() + stretch.last);
-  if (replaced.empty() || !looping_runs(Transcript(replaced.begin(), replaced.end())).empty())
-    return false;
-  const std::string before = text_of(replaced);
-  const std::string after = text_of(again);
-  return says_less(after, before) || hears_the_same(after, before);
-}
-
-/// Leaves of what `stretch` gave when decoded again what is new: not an echo, not what the
-/// segments beside it said already; and the segments it would replace where they said more or as
-/// much. `widened`: whether the stretch was taken out over neighbours that it says again.
-void keep_what_is_new(Transcript& again, const Transcript& segments, const Redecoding& stretch,
-                      bool widened, std::span<const HeardSpeech> heard, const HearSpeech& hear) {
-  const std::vector<HeardSpeech> around = heard_around(segments, stretch, hear);
-  const SaidApart heard_apart = [&](const TranscriptSegment& segment, std::size_t neighbour) {
-    return said_apart(segment, segments[neighbour], around);
-  };
-  const HoldsASaying holds_its_saying = [&](std::size_t neighbour) {
-    return holds_a_saying(segments[neighbour], around);
-  };
-  drop_echoes(again, heard);
-  drop_neighbours_words(again, segments, stretch, widened ? kApartIsSaidTwice : heard_apart,
-                        holds_its_saying);
-  if (first_decoding_stays(again, segments, stretch)) {
-    again.assign(segments.begin() + stretch.first, segments.begin() + stretch.last);
-  } else {
-    keep_unsaid_sentences(again, segments, stretch, heard);
+/// The farthest segment before the doubt, or after it, within `kNeighbours` and `room`, whose
+/// words listening again heard.
+std::optional<std::size_t> farthest_heard_again(const Transcript& again, const Transcript& segments,
+                                                const Doubt& doubt, const Room& room, bool before) {
+  std::optional<std::size_t> farthest;
+  for (std::size_t step = 1; step <= kNeighbours; ++step) {
+    if (before ? doubt.replaced.first < room.segments.first + step
+               : doubt.replaced.last + step > room.segments.last)
+      break;
+    const std::size_t i = before ? doubt.replaced.first - step : doubt.replaced.last + step - 1;
+    if (heard_words_of(again, segments[i], before)) farthest = i;
   }
+  return farthest;
 }
 
-/// `segments` with those of each stretch of `found` replaced by what it gave, `again`, in the
-/// order of their starts: what was decoded again follows the speech, and so does the transcript.
-Transcript spliced(Transcript segments, std::span<const Redecoding> found,
-                   std::vector<Transcript> again) {
+/// Listens again to the doubt, taken out over the segments beside it whose words it heard:
+/// Whisper may have ended a segment early, begun one late, or put a sentence on the speech of the
+/// one after it, and only a decoding of both can tell which holds that speech.
+CoreResult<Transcript> heard_with_neighbours(Listener& listener, const Transcript& segments,
+                                             Doubt& doubt, const Room& room) {
+  Transcript again = TRY(listen_to(listener, doubt.span));
+  for (int widening = 0; widening < kMostWidenings; ++widening) {
+    const auto before = farthest_heard_again(again, segments, doubt, room, true);
+    const auto after = farthest_heard_again(again, segments, doubt, room, false);
+    if (!before && !after) break;
+    if (before) {
+      doubt.replaced.first = *before;
+      const Duration from = *before == 0 ? Duration{} : segments[*before - 1].end;
+      doubt.span.from = std::clamp(from, room.span.from, segments[*before].start);
+    }
+    if (after) {
+      doubt.replaced.last = *after + 1;
+      const Duration to = *after + 1 < segments.size() ? segments[*after + 1].start : room.span.to;
+      doubt.span.to = std::clamp(to, segments[*after].end, room.span.to);
+    }
+    again = TRY(listen_to(listener, doubt.span));
+  }
+  return again;
+}
+
+// What stays.
+
+/// `segment` where it is if that lies between `from` and `until`, and else moved there, its
+/// words in their order, squeezed into the room there is.
+TranscriptSegment fitted(TranscriptSegment segment, Duration from, Duration until) {
+  until = std::max(until, from);
+  if (segment.start >= from && segment.end <= until) return segment;
+  const Duration length = segment.end - segment.start;
+  shift_segment(segment, from - segment.start);
+  if (length > until - from) {
+    segment.end = until;
+    for (WordTiming& word : segment.words) {
+      word.start = std::min(word.start, until);
+      word.end = std::min(word.end, until);
+    }
+  }
+  return segment;
+}
+
+/// Puts `segment` among `again` where its start places it, within the room between the segments
+/// there: its times may have slid, its place among the words did not.
+void put_in_order(Transcript& again, TranscriptSegment segment, Stretch span) {
+  const auto at = std::ranges::upper_bound(again, segment.start, {}, &TranscriptSegment::start);
+  const Duration from = at == again.begin() ? span.from : std::prev(at)->end;
+  const Duration until = at == again.end() ? span.to : at->start;
+  again.insert(at, fitted(std::move(segment), from, until));
+}
+
+/// What stays of a doubt's stretch: what listening again heard there, and each text of the
+/// first decoding there whose words it did not hear, but for what went round in a loop. Where it
+/// heard the same words as the first decoding, that stays, for the text before guided it.
+Transcript what_stays(Transcript again, const Transcript& segments, const Doubt& doubt,
+                      const std::set<std::size_t>& looping) {
+  const auto [first, last] = doubt.replaced;
+  const std::span replaced(segments.begin() + first, segments.begin() + last);
+  const bool loops = std::ranges::any_of(std::views::iota(first, last),
+                                         [&](std::size_t i) { return looping.contains(i); });
+  const std::string heard = text_of(again);
+  if (!replaced.empty() && !loops && hear_the_same(heard, text_of(replaced)))
+    return {replaced.begin(), replaced.end()};
+  for (std::size_t i = first; i < last; ++i) {
+    if (!looping.contains(i) && !says_the_words_of(heard, segments[i].text))
+      put_in_order(again, segments[i], doubt.span);
+  }
+  return again;
+}
+
+/// The segments of the loops.
+std::set<std::size_t> in_loops(const Transcript& segments) {
+  std::set<std::size_t> looping;
+  for (const auto [first, last] : looping_runs(segments)) {
+    for (std::size_t i = first; i < last; ++i) looping.insert(i);
+  }
+  return looping;
+}
+
+/// `segments` with those of each doubt replaced by what stays of it, in the order of their
+/// starts: what was heard again follows the speech, and so does the transcript.
+Transcript spliced(Transcript segments, std::span<const Doubt> doubts,
+                   std::vector<Transcript> kept) {
   Transcript mended;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    std::move(segments.begin() + kept, segments.begin() + found[i].first,
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < doubts.size(); ++i) {
+    std::move(segments.begin() + next, segments.begin() + doubts[i].replaced.first,
               std::back_inserter(mended));
-    std::ranges::move(again[i], std::back_inserter(mended));
-    kept = found[i].last;
+    append(mended, std::move(kept[i]));
+    next = doubts[i].replaced.last;
   }
-  std::move(segments.begin() + kept, segments.end(), std::back_inserter(mended));
+  std::move(segments.begin() + next, segments.end(), std::back_inserter(mended));
   std::ranges::stable_sort(mended, {}, &TranscriptSegment::start);
   return mended;
 }
@@ -215,30 +443,21 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const HearSpeech& hear) {
   if (!options.timestamps || !engine.carries_context()) return segments;
   const Duration length = samples_to_duration(samples.size());
-  std::vector<Redecoding> found = find_redecodings(segments, length, hear);
-  take_in_audible_speech(found, segments, samples);
-  const auto heard_in = [&](const Redecoding& stretch) {
-    const Stretch asked{stretch.begin, stretch.end};
-    return hear({&asked, 1}).front();
-  };
-  std::vector<Transcript> again;
-  for (std::size_t i = 0; i < found.size(); ++i) {
+  std::vector<Doubt> doubts = doubts_in(segments, length, hear);
+  take_in_audible_speech(doubts, segments, samples);
+  const std::set<std::size_t> looping = in_loops(segments);
+  Listener listener(engine, samples, options, hear);
+  std::vector<Transcript> kept;
+  for (std::size_t i = 0; i < doubts.size(); ++i) {
     if (options.cancelled && options.cancelled()) return segments;
-    std::vector<HeardSpeech> heard = heard_in(found[i]);
-    again.push_back(TRY(decode_alone(engine, samples, found[i], options, hear, heard)));
-    const SegmentRun said = said_again_beside(again.back(), segments, found[i]);
-    const auto wider = said == SegmentRun{found[i].first, found[i].last}
-                           ? std::nullopt
-                           : widened(found, i, said, segments, length);
-    if (wider) {
-      // Decoded alone together, each sentence comes where it was said, once or twice.
-      found[i] = *wider;
-      heard = heard_in(found[i]);
-      again.back() = TRY(decode_alone(engine, samples, found[i], options, hear, heard));
-    }
-    keep_what_is_new(again.back(), segments, found[i], wider.has_value(), heard, hear);
+    const Room room = room_for(doubts, i, segments.size(), length);
+    Transcript again = TRY(heard_with_neighbours(listener, segments, doubts[i], room));
+    kept.push_back(what_stays(std::move(again), segments, doubts[i], looping));
   }
-  return spliced(std::move(segments), found, std::move(again));
+  kAppLog.info("second look: {} doubts, {} pieces decoded again, {:.1f} s of {:.1f} s",
+               doubts.size(), listener.pieces(), to_seconds(listener.listened()),
+               to_seconds(length));
+  return spliced(std::move(segments), doubts, std::move(kept));
 }
 
 std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated) {

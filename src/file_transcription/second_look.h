@@ -1,17 +1,18 @@
 #pragma once
 
 #include "dorsk/core/engine.h"
-#include "file_transcription/missed_speech.h"
+#include "file_transcription/hearing.h"
 
 namespace dorsk::file_transcription {
 
 /// Looks again at what an engine that carries its context from window to window gave for a
-/// recording: each stretch that `find_redecodings` finds is decoded again on its own, without
-/// prompt or carried context, and its segments take the place of those there were. Where it says a
-/// sentence of a segment beside it again, it is decoded once more together with that segment. The
-/// engine filters them as it filtered the first ones. A sentence of those segments that it does not
-/// say stays, unless they hold a loop. Gives `segments` as they were without
-/// timestamps, since then nothing can be placed, and for other engines.
+/// recording. Timing and the number of letters only choose where to listen again: over a loop,
+/// around speech that no segment has, and under a segment whose words cannot fill the speech that
+/// the detector hears there. There each saying is decoded on its own, without prompt or carried
+/// context, cut from the next at a pause the detector hears, so that no two decodings hear the
+/// same speech; and what they hear is kept. A text of the first decoding is dropped only where
+/// listening again heard the same words there, or where it went round in a loop. Gives `segments`
+/// as they were without timestamps, since then nothing can be placed, and for other engines.
 CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const TranscribeOptions& options, Transcript segments,
                                   const HearSpeech& hear);

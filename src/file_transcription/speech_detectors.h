@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "dorsk/core/stages.h"
-#include "file_transcription/missed_speech.h"
+#include "file_transcription/hearing.h"
 
 namespace dorsk::file_transcription {
 

@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "dorsk/testing/assets.h"
 #include "dorsk/testing/testing.h"
 #include "dorsk/whisper_cpp/engine.h"
@@ -36,14 +34,6 @@ class QuieterTalker : public ::testing::Test {
     return text;
   }
 
-  /// Whether the second look of `segments` decodes all of the quieter speech again.
-  bool hears_the_quieter_talker_again(const Transcript& segments) const {
-    const Duration end = samples_to_duration(recording_.size());
-    return std::ranges::any_of(find_redecodings(segments, end, hear()), [&](const Redecoding& r) {
-      return r.begin <= quieter_begins_ && r.end >= end;
-    });
-  }
-
   HearSpeech hear() const {
     return one_by_one([this](Duration, Duration) { return heard_; });
   }
@@ -71,15 +61,14 @@ TEST_F(QuieterTalker, WhatALastWordStretchedOverIsHeardAgain) {
                           .end = end}};
   // Far more speech than its words, with a pause between, is heard again; so is the speech after
   // a segment that ends in the silence.
-  EXPECT_TRUE(hears_the_quieter_talker_again(first));
-
   Transcript ended = first;
   end_in_silence_after_words(ended, heard_);
   EXPECT_LT(ended[0].end, quieter_begins_);
-  EXPECT_TRUE(hears_the_quieter_talker_again(ended));
-  const std::string text = looked_again(ended);
-  EXPECT_THAT(text, HasSubstr("approve the budget")) << text;
-  EXPECT_THAT(text, HasSubstr("for your country")) << text;
+  for (const Transcript& segments : {first, ended}) {
+    const std::string text = looked_again(segments);
+    EXPECT_THAT(text, HasSubstr("approve the budget")) << text;
+    EXPECT_THAT(text, HasSubstr("for your country")) << text;
+  }
 }
 
 TEST_F(QuieterTalker, AllOfItsSpeechIsHeardAgainWhereTheDetectorHeardOnlyItsStart) {

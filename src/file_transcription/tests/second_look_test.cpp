@@ -45,17 +45,24 @@ class SecondLook : public ::testing::Test {
  protected:
   SecondLook() { say({"budget", "jfk"}); }
 
-  /// The sentences, a second apart; each saying as loud as `gains` says, or as recorded.
-  void say(std::initializer_list<std::string_view> names, std::vector<float> gains = {}) {
+  /// The sentences, a second apart or as `pauses` says before each after the first; each saying
+  /// as loud as `gains` says, or as recorded.
+  void say(std::initializer_list<std::string_view> names, std::vector<float> gains = {},
+           std::vector<Duration> pauses = {}) {
     recording_.clear();
     starts_.clear();
+    ends_.clear();
     for (const std::string_view name : names) {
-      if (!recording_.empty()) recording_.resize(recording_.size() + kSpeechRate);
+      if (!recording_.empty()) {
+        const Duration pause = starts_.size() <= pauses.size() ? pauses[starts_.size() - 1] : 1s;
+        recording_.resize(recording_.size() + duration_to_samples(pause));
+      }
       starts_.push_back(samples_to_duration(recording_.size()));
       Samples sentence = testing::speech(std::string(name));
       const float gain = starts_.size() <= gains.size() ? gains[starts_.size() - 1] : 1;
       for (float& sample : sentence) sample *= gain;
       recording_.insert(recording_.end(), sentence.begin(), sentence.end());
+      ends_.push_back(samples_to_duration(recording_.size()));
     }
   }
 
@@ -97,8 +104,16 @@ class SecondLook : public ::testing::Test {
     EXPECT_TRUE(in_speech_order(mended)) << text_of(mended);
   }
 
+  /// Each sentence, from its start to its end.
+  std::vector<HeardSpeech> heard_speech() const {
+    std::vector<HeardSpeech> heard;
+    for (std::size_t i = 0; i < starts_.size(); ++i) heard.push_back({starts_[i], ends_[i]});
+    return heard;
+  }
+
   Samples recording_;
   std::vector<Duration> starts_;
+  std::vector<Duration> ends_;
 };
 
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
@@ -204,6 +219,80 @@ TEST_F(SecondLook, SpeechThatNoSegmentHasIsHeardAndWhatASegmentHasStaysOnce) {
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "fellow Americans", {starts_[1]});
   EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
+}
+
+TEST_F(SecondLook, ALoopWhoseTimesFollowOtherSentencesOfLikeLengthIsHeardAgain) {
+  say({"budget", "contract", "weather"}, {}, {800ms, 800ms});
+  // One text three times, each over a sentence of its own: timing cannot tell this from a
+  // sentence said three times, only listening again can.
+  Transcript looping;
+  for (std::size_t i = 0; i < starts_.size(); ++i)
+    looping.push_back({.text = std::string(kBudget), .start = starts_[i], .end = ends_[i]});
+  const Transcript mended = look_again(looping, heard_speech());
+  expect_said_at(mended, "budget", {starts_[0]});
+  expect_said_at(mended, "contract", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+}
+
+TEST_F(SecondLook, AShortReplyStaysWhereWhisperStretchedItOverAQuieterTalker) {
+  say({"agree", "yes", "weather"}, {1, 1, 0.1F}, {100ms, 500ms});
+  // The reply's speech ends within half a second of where the question's segment ends.
+  std::vector<HeardSpeech> heard = heard_speech();
+  heard[1] = {starts_[1], starts_[1] + 400ms};
+  const Transcript stretched{
+      {.text = " Does everyone agree with the plan?", .start = 0s, .end = starts_[1]},
+      {.text = " Yes.", .start = starts_[1], .end = end()}};
+  const Transcript mended = look_again(stretched, heard);
+  expect_said_at(mended, "plan", {0s});
+  expect_said_at(mended, "Yes", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+}
+
+TEST_F(SecondLook, AShortReplyWhoseLettersLieInTheSentenceBeforeStays) {
+  say({"dont_know", "no", "budget"}, {}, {800ms, 2s});
+  // The detector hears a little more than the reply, as it does.
+  const std::vector<HeardSpeech> heard{
+      {0s, ends_[0]}, {starts_[1], ends_[1] + 600ms}, {starts_[2], end()}};
+  const Transcript first{{.text = " I don't know what you mean.", .start = 0s, .end = ends_[0]},
+                         {.text = std::string(kBudget), .start = starts_[2], .end = end()}};
+  const Transcript mended = look_again(first, heard);
+  expect_said_at(mended, "know", {0s});
+  expect_said_at(mended, "No", {starts_[1]});
+  expect_said_at(mended, "budget", {starts_[2]});
+}
+
+TEST_F(SecondLook, AReplyTwiceHalfASecondApartWrittenOnceComesOutTwice) {
+  say({"yes", "yes", "budget"}, {}, {500ms, 1s});
+  const Transcript once{{.text = " Yes.", .start = 0s, .end = ends_[1]},
+                        {.text = std::string(kBudget), .start = starts_[2], .end = end()}};
+  const Transcript mended = look_again(once, heard_speech());
+  expect_said_at(mended, "Yes", {0s, starts_[1]});
+  expect_said_at(mended, "budget", {starts_[2]});
+}
+
+TEST_F(SecondLook, AReplyUnderASegmentThatEndsLongAfterItsWordsStays) {
+  say({"budget", "right", "weather"}, {}, {600ms, 1s});
+  const Transcript late{{.text = std::string(kBudget), .start = 0s, .end = ends_[1]},
+                        {.text = " The weather will be cold and windy for the rest of the week.",
+                         .start = starts_[2],
+                         .end = end()}};
+  const Transcript mended = look_again(late, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "Right", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+}
+
+TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearStaysInOrderWhateverItsScript) {
+  // Whisper wrote a sentence over the speech of two, and decoded again they say other words: the
+  // sentence may have been said where decoding alone jumped over it.
+  for (const std::string_view text :
+       {" The meeting is adjourned until next week.", "我们需要在月底前批准预算。"}) {
+    const Transcript first{{.text = std::string(text), .start = 0s, .end = end()}};
+    const Transcript mended = look_again(first, heard_sayings());
+    EXPECT_EQ(starts_of(mended, text).size(), 1) << text_of(mended);
+    expect_said_at(mended, "budget", {0s});
+    expect_said_at(mended, "fellow Americans", {starts_[1]});
+  }
 }
 
 }  // namespace

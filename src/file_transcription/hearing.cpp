@@ -1,0 +1,51 @@
+#include "file_transcription/hearing.h"
+
+#include <algorithm>
+
+namespace dorsk::file_transcription {
+
+HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Duration to)> hear) {
+  return [hear = std::move(hear)](std::span<const Stretch> stretches) {
+    std::vector<std::vector<HeardSpeech>> heard;
+    for (const Stretch& stretch : stretches) heard.push_back(hear(stretch.from, stretch.to));
+    return heard;
+  };
+}
+
+std::vector<HeardSpeech> hear_one(const HearSpeech& hear, Stretch stretch) {
+  return hear({&stretch, 1}).front();
+}
+
+std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, Duration to) {
+  std::optional<Duration> end;
+  for (const HeardSpeech& speech : hear_one(hear, {from, to})) {
+    if (speech.end <= from || speech.begin >= to) continue;
+    end = std::max(end.value_or(Duration{}), std::min(speech.end, to) - from);
+  }
+  return end;
+}
+
+Duration speech_within(Stretch stretch, std::span<const HeardSpeech> heard) {
+  Duration speech{};
+  for (const HeardSpeech& piece : heard) {
+    speech +=
+        std::max(std::min(piece.end, stretch.to) - std::max(piece.begin, stretch.from), Duration{});
+  }
+  return speech;
+}
+
+std::vector<Stretch> pauses_within(Stretch stretch, std::span<const HeardSpeech> heard,
+                                   Duration shortest) {
+  std::vector<Stretch> pauses;
+  std::optional<Duration> spoken_until;
+  for (const HeardSpeech& speech : heard) {
+    const Duration begin = std::max(speech.begin, stretch.from);
+    const Duration end = std::min(speech.end, stretch.to);
+    if (end <= begin) continue;
+    if (spoken_until && begin - *spoken_until >= shortest) pauses.push_back({*spoken_until, begin});
+    spoken_until = std::max(spoken_until.value_or(end), end);
+  }
+  return pauses;
+}
+
+}  // namespace dorsk::file_transcription

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string_view>
+
+#include "dorsk/core/dedup.h"
+#include "dorsk/core/transcript.h"
+
+// What the words of a text take to say, and whether two decodings heard the same words. Only
+// the first chooses where to listen again; the second says what listening again heard.
+
+namespace dorsk::file_transcription {
+
+/// The longest that a text can take said slowly, with pauses and a breath.
+Duration slowest_speech_of(std::string_view text);
+
+/// About as long as a text takes said once at an everyday pace, without pauses.
+Duration usual_speech_of(std::string_view text);
+
+/// As long as a text takes said briskly.
+Duration briskest_speech_of(std::string_view text);
+
+/// The words of a text, normalized: split at white space, with each Han, kana or Hangul
+/// character a word of its own.
+std::vector<NormalizedText> words_of(std::string_view text);
+
+/// Whether `whole` says the words of `part`: a word or two must be there as words, in their
+/// order ("no" is not in "I don't know"); more may have been heard a little otherwise, within
+/// an edit distance of 30 % of their letters. A text without words is said by any.
+bool says_the_words_of(std::string_view whole, std::string_view part);
+
+/// Whether two texts are the same words heard a little otherwise: nearly the same letters, and
+/// as many of them but for fewer than a word.
+bool hear_the_same(std::string_view one, std::string_view other);
+
+/// Whether `later` begins with the last words of `earlier`, enough of them not to be chance.
+bool begins_where_it_ended(std::string_view earlier, std::string_view later);
+
+}  // namespace dorsk::file_transcription

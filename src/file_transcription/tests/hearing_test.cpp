@@ -1,0 +1,54 @@
+#include "file_transcription/hearing.h"
+
+#include "dorsk/testing/testing.h"
+
+namespace dorsk::file_transcription {
+namespace {
+
+using ::testing::ElementsAre;
+
+/// A detector that heard speech where the test says, whatever it is asked.
+struct Hearing {
+  std::vector<HeardSpeech> speech;
+  std::vector<std::pair<Duration, Duration>> asked;
+
+  HearSpeech callback() {
+    return one_by_one([this](Duration from, Duration to) {
+      asked.emplace_back(from, to);
+      return speech;
+    });
+  }
+};
+
+TEST(LastSpeechEnds, CountsFromTheStartOfWhatItAsksAbout) {
+  // The detector of the gated road gives all it heard, whatever it is asked.
+  const std::vector<HeardSpeech> heard{{1s, 3s}, {8s, 12s}, {20s, 25s}};
+  const struct {
+    Duration from, to;
+    std::optional<Duration> ends;
+  } cases[] = {
+      {0s, 30s, 25s},
+      {2s, 10s, 8s},  // Speech that goes on past the end ends there.
+      {5s, 15s, 7s},
+      {12s, 20s, std::nullopt},
+      {13s, 19s, std::nullopt},
+  };
+  for (const auto& [from, to, ends] : cases) {
+    Hearing hearing{heard};
+    EXPECT_EQ(last_speech_ends(hearing.callback(), from, to), ends) << to_seconds(from);
+    EXPECT_THAT(hearing.asked, ElementsAre(std::pair{from, to}));
+  }
+}
+
+TEST(PausesWithin, AreThoseAsLongAsAskedBetweenTheSpeechWithinTheStretch) {
+  const std::vector<HeardSpeech> heard{{1s, 3s}, {3200ms, 5s}, {6s, 8s}, {12s, 14s}};
+  EXPECT_EQ(pauses_within({0s, 20s}, heard, 800ms), (std::vector<Stretch>{{5s, 6s}, {8s, 12s}}));
+  EXPECT_EQ(pauses_within({0s, 20s}, heard, 100ms).size(), 3);
+  // Speech cut off at the stretch's edges still parts a pause within it.
+  EXPECT_EQ(pauses_within({4s, 13s}, heard, 800ms), (std::vector<Stretch>{{5s, 6s}, {8s, 12s}}));
+  EXPECT_EQ(pauses_within({6500ms, 11s}, heard, 800ms), std::vector<Stretch>{});
+  EXPECT_EQ(speech_within({4s, 13s}, heard), 1s + 2s + 1s);
+}
+
+}  // namespace
+}  // namespace dorsk::file_transcription

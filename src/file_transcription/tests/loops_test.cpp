@@ -1,0 +1,48 @@
+#include "file_transcription/loops.h"
+
+#include "dorsk/testing/testing.h"
+#include "file_transcription/tests/spoken_segments.h"
+
+namespace dorsk::file_transcription {
+namespace {
+
+using namespace sample_texts;
+
+std::string times(std::string_view text, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+TEST(CompressionRatio, IsNearOneForSpeechAndHighForALoop) {
+  EXPECT_EQ(compression_ratio(""), 1);
+  EXPECT_LT(compression_ratio(kSpeech), 1.3);
+  EXPECT_LT(compression_ratio(std::string(kSpeech) + std::string(kLine)), 1.3);
+  EXPECT_GT(compression_ratio(times(kLine, 3)), 2.5);
+  EXPECT_GT(compression_ratio(times(" No, no, no.", 20)), 10);
+}
+
+TEST(LoopingRuns, FindOneTextThreeTimesInARowOrHalfAMinuteThatCompressesTooWell) {
+  const std::string_view other = " And then they went home.";
+  const std::string_view again = " you don't mean that you thought me so silly";
+  struct Case {
+    Transcript segments;
+    std::vector<SegmentRun> runs;
+  };
+  const std::vector<Case> cases{
+      {spoken({kSpeech, kLine, kOther}), {}},
+      // Twice can be what was said.
+      {spoken({kSpeech, kLine, kLine, other}), {}},
+      // Punctuation and case do not hide a repeat.
+      {spoken({kSpeech, kLine, again, kLine, kLine, kOther, kLine, kLine, kLine}),
+       {{1, 5}, {6, 9}}},
+      {spoken({kSpeech, other, kLine, other, kLine, other, kLine, kOther}), {{1, 7}}},
+      // Within a segment or two, however much other text is around.
+      {spoken({kSpeech, times(" and then they went home,", 5), kOther}), {{1, 2}}},
+      {spoken({"", "", "", ""}), {}},
+  };
+  for (const auto& [segments, runs] : cases) EXPECT_EQ(looping_runs(segments), runs);
+}
+
+}  // namespace
+}  // namespace dorsk::file_transcription

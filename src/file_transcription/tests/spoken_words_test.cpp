@@ -1,0 +1,59 @@
+#include "file_transcription/spoken_words.h"
+
+#include "dorsk/testing/testing.h"
+
+namespace dorsk::file_transcription {
+namespace {
+
+TEST(SaysTheWordsOf, FindsAFewWordsAsWordsAndMoreHeardALittleOtherwise) {
+  const struct {
+    std::string_view whole, part;
+    bool says;
+  } cases[] = {
+      {" I don't know what you mean.", " No.", false},
+      {" I don't know. No, no.", " No.", true},
+      {" Why did you not send me that news?", " No.", false},
+      {" Yes, I think so.", " Yes.", true},
+      {" So, yes, I think.", " think, yes", false},  // Not in that order.
+      {" We need to approve the budget before the end of the month.",
+       " we need to approve the budgets before the end", true},
+      {" We need to approve the budget before the end of the month.",
+       " My sister grows red flowers in the garden.", false},
+      // Without spaces, each Han character is a word.
+      {"我们需要在月底前批准预算。", "预算。", true},
+      {"我们需要在月底前批准预算。", "我们需要在月底前批准预算", true},
+      {"我们需要在月底前批准预算。", "他不知道。", false},
+      {" We need to approve the budget.", "我们需要在月底前批准预算。", false},
+      {" Anything.", "...", true},
+  };
+  for (const auto& [whole, part, says] : cases)
+    EXPECT_EQ(says_the_words_of(whole, part), says) << part << " in" << whole;
+}
+
+TEST(HearTheSame, TakesNearlyTheSameLettersAsManyOfThemButForAWord) {
+  EXPECT_TRUE(hear_the_same(" Then we shall see, said he.", " Then we shall see, says he."));
+  EXPECT_FALSE(hear_the_same(" Yes.", " Yes. Yes."));
+  EXPECT_FALSE(hear_the_same(" We need to approve the budget.",
+                             " We need to approve the budget. "
+                             "Right."));
+  EXPECT_TRUE(hear_the_same("我们需要在月底前批准预算。", "我们需要在月底前批准预算"));
+}
+
+TEST(BeginsWhereItEnded, WantsEnoughOfTheSameWordsAtTheSeam) {
+  EXPECT_TRUE(begins_where_it_ended(" We need to approve the budget before the end of the month.",
+                                    " the end of the month. And so my fellow Americans"));
+  EXPECT_FALSE(begins_where_it_ended(" I don't know what you mean.", " mean it."));
+  EXPECT_FALSE(begins_where_it_ended(" I don't know.", " Yes."));
+}
+
+TEST(SpeechOfAText, IsLongerSaidSlowlyAndACharacterOfHanIsASyllable) {
+  const std::string_view line = " You don't mean that you thought me so silly?";
+  EXPECT_LT(briskest_speech_of(line), usual_speech_of(line));
+  EXPECT_LT(usual_speech_of(line), slowest_speech_of(line));
+  // Twelve characters take about as long as a sentence of thirty letters.
+  EXPECT_GT(usual_speech_of("我们需要在月底前批准预算。"), usual_speech_of(" Yes, I think so."));
+  EXPECT_EQ(usual_speech_of("..."), Duration{});
+}
+
+}  // namespace
+}  // namespace dorsk::file_transcription
