@@ -53,12 +53,20 @@ struct Doubt {
   SegmentRun replaced;
 };
 
+/// What stays in place of some segments of the first decoding.
+struct Mend {
+  SegmentRun replaced;
+  Transcript kept;
+};
+
 /// The texts of `segments`, a space between each: their words stay apart.
 std::string text_of(std::span<const TranscriptSegment> segments) {
   std::string text;
   for (const TranscriptSegment& segment : segments) text += " " + segment.text;
   return text;
 }
+
+Duration middle_of(Stretch stretch) { return stretch.from + (stretch.to - stretch.from) / 2; }
 
 void append(Transcript& to, Transcript more) { std::ranges::move(more, std::back_inserter(to)); }
 
@@ -73,21 +81,18 @@ bool holds_more_speech_than_its_words(const TranscriptSegment& segment,
          slowest_speech_of(segment.text) + kMissed;
 }
 
-/// Whether the detector hears speech under `segment` after a pause, where the speech before the
-/// pause could already hold all its words: a reply, or the sentence said again, written once.
-bool holds_speech_after_its_words(const TranscriptSegment& segment,
-                                  std::span<const HeardSpeech> heard) {
+/// The first pause under `segment` that the detector hears where the speech before it could
+/// already hold all its words, and a word's worth of speech follows: a reply, or the sentence said
+/// again, may be written once with it.
+std::optional<Stretch> pause_after_its_words(const TranscriptSegment& segment,
+                                             std::span<const HeardSpeech> heard) {
   const Stretch times{segment.start, segment.end};
-  return std::ranges::any_of(pauses_within(times, heard, kShortestPause), [&](Stretch pause) {
-    return speech_within({times.from, pause.from}, heard) >= briskest_speech_of(segment.text) &&
-           speech_within({pause.to, times.to}, heard) >= kShortestWord;
-  });
-}
-
-bool holds_speech_beyond_its_words(const TranscriptSegment& segment,
-                                   std::span<const HeardSpeech> heard) {
-  return holds_more_speech_than_its_words(segment, heard) ||
-         holds_speech_after_its_words(segment, heard);
+  for (const Stretch pause : pauses_within(times, heard, kShortestPause)) {
+    if (speech_within({times.from, pause.from}, heard) >= briskest_speech_of(segment.text) &&
+        speech_within({pause.to, times.to}, heard) >= kShortestWord)
+      return pause;
+  }
+  return std::nullopt;
 }
 
 /// Whether a segment lasts long enough that its words may not fill it: only then does the
@@ -97,8 +102,16 @@ bool lasts_beyond_its_words(const TranscriptSegment& segment) {
          briskest_speech_of(segment.text) + kShortestPause + kShortestWord;
 }
 
-/// The segments under which the detector hears speech beyond their words.
-std::vector<SegmentRun> overfull_segments(const Transcript& segments, const HearSpeech& hear) {
+/// The segments whose words may not fill them: by how much speech the detector hears under each,
+/// and where.
+struct Overfull {
+  /// Those under which it hears far more speech than their words take: decoding skipped some.
+  std::vector<SegmentRun> skipping;
+  /// Those under which speech goes on after a pause beyond their words, and that pause.
+  std::vector<std::pair<std::size_t, Stretch>> going_on;
+};
+
+Overfull overfull_segments(const Transcript& segments, const HearSpeech& hear) {
   std::vector<std::size_t> lasting;
   std::vector<Stretch> asked;
   for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -107,10 +120,13 @@ std::vector<SegmentRun> overfull_segments(const Transcript& segments, const Hear
     asked.push_back({segments[i].start, segments[i].end});
   }
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
-  std::vector<SegmentRun> overfull;
+  Overfull overfull;
   for (std::size_t k = 0; k < lasting.size(); ++k) {
-    if (holds_speech_beyond_its_words(segments[lasting[k]], heard[k]))
-      overfull.push_back({lasting[k], lasting[k] + 1});
+    const TranscriptSegment& segment = segments[lasting[k]];
+    if (holds_more_speech_than_its_words(segment, heard[k]))
+      overfull.skipping.push_back({lasting[k], lasting[k] + 1});
+    else if (const auto pause = pause_after_its_words(segment, heard[k]))
+      overfull.going_on.emplace_back(lasting[k], *pause);
   }
   return overfull;
 }
@@ -136,9 +152,10 @@ std::optional<Stretch> speech_without_a_segment(Stretch gap, std::span<const Hea
 /// Where to listen again, in time order and apart from one another: over each loop and each run
 /// of overfull segments, as far as the segments around it; and around speech in a pause between
 /// segments. A recording `length` long; segments in time order.
-std::vector<Doubt> doubts_in(const Transcript& segments, Duration length, const HearSpeech& hear) {
+std::vector<Doubt> doubts_in(const Transcript& segments, Duration length,
+                             std::span<const SegmentRun> skipping, const HearSpeech& hear) {
   std::vector<SegmentRun> runs = looping_runs(segments);
-  std::ranges::copy(overfull_segments(segments, hear), std::back_inserter(runs));
+  std::ranges::copy(skipping, std::back_inserter(runs));
   const std::vector<SegmentRun> garbled = joined(std::move(runs));
   const auto start_of = [&](std::size_t index) {
     return index < segments.size() ? segments[index].start : length;
@@ -257,8 +274,8 @@ class Listener {
 /// `span` cut in the middle of each pause of at least `pause` that the detector hears in it.
 std::vector<Stretch> pieces_of(Stretch span, std::span<const HeardSpeech> heard, Duration pause) {
   std::vector<Stretch> pieces{span};
-  for (const auto [from, to] : pauses_within(span, heard, pause)) {
-    const Duration cut = from + (to - from) / 2;
+  for (const Stretch between : pauses_within(span, heard, pause)) {
+    const Duration cut = middle_of(between);
     pieces.back().to = cut;
     pieces.push_back({cut, span.to});
   }
@@ -271,17 +288,17 @@ bool leaves_doubt(const Transcript& decoded, Stretch span, std::span<const Heard
   Duration covered = span.from;
   for (const TranscriptSegment& segment : decoded) {
     if (speech_without_a_segment({covered, segment.start}, heard) ||
-        holds_speech_beyond_its_words(segment, heard))
+        holds_more_speech_than_its_words(segment, heard))
       return true;
     covered = std::max(covered, segment.end);
   }
   return speech_without_a_segment({covered, span.to}, heard).has_value();
 }
 
-/// What listening again hears in `span`: each saying by itself, and where its decoding leaves
-/// doubt, each piece of it that the detector hears apart, such as a short reply.
-CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
-  const std::vector<HeardSpeech> heard = listener.hear(span);
+/// Each saying in `span` by itself, and where its decoding still leaves doubt, each piece of it
+/// that the detector hears apart, such as a short reply.
+CoreResult<Transcript> saying_by_saying(Listener& listener, Stretch span,
+                                        std::span<const HeardSpeech> heard) {
   Transcript all;
   for (const Stretch saying : pieces_of(span, heard, kPauseBetweenSayings)) {
     Transcript decoded = TRY(listener.decode_alone(saying));
@@ -293,6 +310,49 @@ CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
     append(all, std::move(decoded));
   }
   return all;
+}
+
+/// What listening again hears in `span`: all of it decoded alone, which keeps the context of
+/// whole sentences, and where that leaves doubt, saying by saying.
+CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
+  const std::vector<HeardSpeech> heard = listener.hear(span);
+  Transcript whole = TRY(listener.decode_alone(span));
+  if (!leaves_doubt(whole, span, heard)) return whole;
+  return saying_by_saying(listener, span, heard);
+}
+
+// A segment whose speech goes on after its words.
+
+/// `segment` where it is if that lies between `from` and `until`, and else moved there, its
+/// words in their order, squeezed into the room there is.
+TranscriptSegment fitted(TranscriptSegment segment, Duration from, Duration until) {
+  until = std::max(until, from);
+  if (segment.start >= from && segment.end <= until) return segment;
+  const Duration length = segment.end - segment.start;
+  shift_segment(segment, from - segment.start);
+  if (length > until - from) {
+    segment.end = until;
+    for (WordTiming& word : segment.words) {
+      word.start = std::min(word.start, until);
+      word.end = std::min(word.end, until);
+    }
+  }
+  return segment;
+}
+
+/// What stays of `segment`, whose speech goes on after `pause`: where the speech before the pause,
+/// heard alone, says the same words, the segment ends at the pause, and what is heard after it
+/// follows as a saying of its own. Otherwise the words took all its speech, and it stays.
+CoreResult<Transcript> parted_after_its_words(Listener& listener, const TranscriptSegment& segment,
+                                              Stretch pause) {
+  const Duration cut = middle_of(pause);
+  const Transcript before = TRY(listener.decode_alone({segment.start, cut}));
+  if (!hear_the_same(text_of(before), segment.text)) return Transcript{segment};
+  Transcript kept{fitted(segment, segment.start, pause.from)};
+  for (TranscriptSegment& heard : TRY(listener.decode_alone({cut, segment.end}))) {
+    if (!words_of(heard.text).empty()) kept.push_back(std::move(heard));
+  }
+  return kept;
 }
 
 // Taking in the neighbours.
@@ -365,23 +425,6 @@ CoreResult<Transcript> heard_with_neighbours(Listener& listener, const Transcrip
 
 // What stays.
 
-/// `segment` where it is if that lies between `from` and `until`, and else moved there, its
-/// words in their order, squeezed into the room there is.
-TranscriptSegment fitted(TranscriptSegment segment, Duration from, Duration until) {
-  until = std::max(until, from);
-  if (segment.start >= from && segment.end <= until) return segment;
-  const Duration length = segment.end - segment.start;
-  shift_segment(segment, from - segment.start);
-  if (length > until - from) {
-    segment.end = until;
-    for (WordTiming& word : segment.words) {
-      word.start = std::min(word.start, until);
-      word.end = std::min(word.end, until);
-    }
-  }
-  return segment;
-}
-
 /// Puts `segment` among `again` where its start places it, within the room between the segments
 /// there: its times may have slid, its place among the words did not.
 void put_in_order(Transcript& again, TranscriptSegment segment, Stretch span) {
@@ -419,21 +462,28 @@ std::set<std::size_t> in_loops(const Transcript& segments) {
   return looping;
 }
 
-/// `segments` with those of each doubt replaced by what stays of it, in the order of their
-/// starts: what was heard again follows the speech, and so does the transcript.
-Transcript spliced(Transcript segments, std::span<const Doubt> doubts,
-                   std::vector<Transcript> kept) {
+/// `segments` with those that each mend replaces replaced, in the order of their starts: what
+/// was heard again follows the speech, and so does the transcript.
+Transcript spliced(Transcript segments, std::vector<Mend> mends) {
+  std::ranges::sort(mends, {}, [](const Mend& mend) { return mend.replaced.first; });
   Transcript mended;
   std::size_t next = 0;
-  for (std::size_t i = 0; i < doubts.size(); ++i) {
-    std::move(segments.begin() + next, segments.begin() + doubts[i].replaced.first,
+  for (Mend& mend : mends) {
+    std::move(segments.begin() + next, segments.begin() + mend.replaced.first,
               std::back_inserter(mended));
-    append(mended, std::move(kept[i]));
-    next = doubts[i].replaced.last;
+    append(mended, std::move(mend.kept));
+    next = mend.replaced.last;
   }
   std::move(segments.begin() + next, segments.end(), std::back_inserter(mended));
   std::ranges::stable_sort(mended, {}, &TranscriptSegment::start);
   return mended;
+}
+
+/// Whether a mend replaces segment `index`.
+bool mended(std::span<const Mend> mends, std::size_t index) {
+  return std::ranges::any_of(mends, [&](const Mend& mend) {
+    return mend.replaced.first <= index && index < mend.replaced.last;
+  });
 }
 
 }  // namespace
@@ -443,21 +493,31 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const HearSpeech& hear) {
   if (!options.timestamps || !engine.carries_context()) return segments;
   const Duration length = samples_to_duration(samples.size());
-  std::vector<Doubt> doubts = doubts_in(segments, length, hear);
+  const Overfull overfull = overfull_segments(segments, hear);
+  std::vector<Doubt> doubts = doubts_in(segments, length, overfull.skipping, hear);
   take_in_audible_speech(doubts, segments, samples);
   const std::set<std::size_t> looping = in_loops(segments);
   Listener listener(engine, samples, options, hear);
-  std::vector<Transcript> kept;
+  const auto cancelled = [&] { return options.cancelled && options.cancelled(); };
+  std::vector<Mend> mends;
   for (std::size_t i = 0; i < doubts.size(); ++i) {
-    if (options.cancelled && options.cancelled()) return segments;
+    if (cancelled()) return segments;
     const Room room = room_for(doubts, i, segments.size(), length);
     Transcript again = TRY(heard_with_neighbours(listener, segments, doubts[i], room));
-    kept.push_back(what_stays(std::move(again), segments, doubts[i], looping));
+    mends.push_back(
+        {doubts[i].replaced, what_stays(std::move(again), segments, doubts[i], looping)});
+  }
+  // A segment that a doubt took in was heard again with the speech around it.
+  for (const auto& [index, pause] : overfull.going_on) {
+    if (cancelled()) return segments;
+    if (mended(mends, index)) continue;
+    mends.push_back(
+        {{index, index + 1}, TRY(parted_after_its_words(listener, segments[index], pause))});
   }
   kAppLog.info("second look: {} doubts, {} pieces decoded again, {:.1f} s of {:.1f} s",
-               doubts.size(), listener.pieces(), to_seconds(listener.listened()),
+               mends.size(), listener.pieces(), to_seconds(listener.listened()),
                to_seconds(length));
-  return spliced(std::move(segments), doubts, std::move(kept));
+  return spliced(std::move(segments), std::move(mends));
 }
 
 std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated) {
