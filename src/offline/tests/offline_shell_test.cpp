@@ -59,11 +59,16 @@ class Offline : public ::testing::Test {
     transcript.deliver_late(generation,
                             {.text = std::move(text), .start = start, .is_final = true});
   }
+  /// As a session whose stop gives up waiting for its pipelines.
+  void stop_late() {
+    transcript.begin_late(generation);
+    transcript.advance_generation();
+  }
   /// A session of two sentences, stopped and saved.
   void save_stopped_session() {
     hear_live(1s, "first");
     hear_live(3s, "third");
-    transcript.advance_generation();
+    stop_late();
     end_session();
     save();
   }
@@ -120,7 +125,7 @@ class Offline : public ::testing::Test {
 
 TEST_F(Offline, WhatIsDecodedAfterTheStopReachesTheTranscriptAndTheNote) {
   hear_live(1s);
-  transcript.advance_generation();
+  stop_late();
   end_session();
   save();
   hear_late("late", 2s);
