@@ -197,6 +197,8 @@ struct LateEnding {
   session::LiveTranscript::LateEnd how;
   std::optional<std::string> title;  ///< Of the note saved from the session, if one was.
   std::vector<std::string> told;
+
+  friend void PrintTo(const LateEnding& ending, std::ostream* out) { *out << ending.name; }
 };
 
 class LateWorkEnds : public Offline, public ::testing::WithParamInterface<LateEnding> {};

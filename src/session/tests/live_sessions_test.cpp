@@ -310,6 +310,8 @@ struct LateEnding {
   Ending ending;
   std::vector<std::string> delivered;
   std::vector<std::string> told;  ///< As `live://error`.
+
+  friend void PrintTo(const LateEnding& ending, std::ostream* out) { *out << ending.name; }
 };
 
 class LateWorkOfASession : public Sessions, public ::testing::WithParamInterface<LateEnding> {
