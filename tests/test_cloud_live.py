@@ -321,6 +321,69 @@ def test_what_a_stop_leaves_comes_late_or_is_reported_missing(home, sound, late_
             assert noted()[0] == "First words." and not app.events("live://error")
 
 
+def stop_before_the_last_words(app, provider, sound, options):
+    """Records "First words.", and stops and saves the note "call" while the window after them
+    waits at the gate that this gives."""
+    provider.answers = [{"text": "First words."}]
+    app.call("start_session", options=options)
+    sound.play_into_microphone(recording("budget")).wait()
+    wait_final(app, "first")
+    gate = provider.hold({"text": "Last words."})
+    speaker = sound.play_into_microphone(recording("weather"))
+    gate.wait_for()
+    app.call("stop_session")
+    speaker.kill()
+    app.call("save_note", id="call", meta={"title": "Call"}, startedAtMs=1)
+    return gate
+
+
+def noted(app, note):
+    return [s["text"] for s in app.call("get_library_note", id=note)["segments"]]
+
+
+def test_late_words_reach_their_own_note_after_the_next_session_saved_its_own(home, sound):
+    home.deployment["clockSpeed"] = 20  # The stop waits 0.4 s, the late words a minute.
+    with HttpProvider() as provider, HttpProvider() as next_provider:
+        app = start_app(home)
+        gate = stop_before_the_last_words(app, provider, sound, cloud(provider.add_to(app), "m"))
+        next_provider.answers = [{"text": "Next words."}]
+        app.call("start_session", options=cloud(next_provider.add_to(app), "m"))
+        sound.play_into_microphone(recording("budget")).wait()
+        wait_final(app, "next")
+        app.call("stop_session")
+        app.call("save_note", id="next", meta={"title": "Next"}, startedAtMs=2)
+
+        gate.open()
+        wait_until(lambda: "Last words." in noted(app, "call"), "the late words in their note")
+        assert noted(app, "call")[0] == "First words."
+        assert "Last words." not in noted(app, "next")
+        assert not app.events("live://error")
+
+
+def test_late_words_that_take_too_long_are_reported_missing(home, sound):
+    home.deployment["clockSpeed"] = 600  # The late words have 2 s.
+    with HttpProvider() as provider:
+        app = start_app(home)
+        gate = stop_before_the_last_words(app, provider, sound, cloud(provider.add_to(app), "m"))
+        assert app.wait_event("live://error") == (
+            'the last words of "Call" could not be transcribed within 20 minutes of the stop and '
+            "are missing"
+        )
+        gate.open()
+        assert noted(app, "call") == ["First words."]
+
+
+def test_quitting_before_the_late_words_tells_they_are_missing(home, sound):
+    home.deployment["clockSpeed"] = 20
+    with HttpProvider() as provider:
+        app = start_app(home)
+        stop_before_the_last_words(app, provider, sound, cloud(provider.add_to(app), "m"))
+        app.quit()
+    assert app.events("live://error") == [
+        'the program ended before the last words of "Call" were transcribed, and they are missing'
+    ]
+
+
 def test_each_unusable_choice_says_why(home, sound):
     app = start_app(home)
     app.call("set_cloud_key", provider="gone", key=KEY)

@@ -27,6 +27,9 @@ Application::~Application() {
   dispatcher_.drain();
   (void)catch_panic([&] { return state_->drafts.sweep(); });
   (void)catch_panic(end_live_session);
+  // What stopped sessions would still transcribe is lost, and the user is told so while the events
+  // still go out.
+  (void)catch_panic([&] { state_->sessions.give_up_late_work(); });
   state_->library_sync.stop();
   if (state_->updates.install_at_exit()) state_->host.exit.request_restart();
   state_->events.disconnect();

@@ -4,9 +4,11 @@
 
 #include "dorsk/base/crypto.h"
 #include "dorsk/base/encoding.h"
+#include "offline/log.h"
 #include "offline/recording_link.h"
 #include "offline/recovered_text.h"
 #include "session/events.h"
+#include "session/late_work.h"
 
 namespace dorsk::offline {
 namespace {
@@ -24,6 +26,29 @@ Result<SpooledRecording> load_recording(const Path& dir) {
 std::string late_final_origin(const TranscriptSegment& segment) {
   return fmt::format("late/{}/{}-{}/{}", source_name(segment.source), to_millis(segment.start),
                      to_millis(segment.end), to_hex(sha256(segment.text).substr(0, 8)));
+}
+
+using LateEnd = session::LiveTranscript::LateEnd;
+
+constexpr std::string_view kNoPlaceForLastWords =
+    "the last words of a stopped session came after its transcript was replaced and before its "
+    "note was saved, and are missing";
+
+std::string last_words_missing(LateEnd how, std::string_view whose) {
+  if (how == LateEnd::Quit) {
+    return fmt::format(
+        "the program ended before the last words of {} were transcribed, and they are missing",
+        whose);
+  }
+  return fmt::format(
+      "the last words of {} could not be transcribed within {} minutes of the stop and are missing",
+      whose, session::LateWork::kLimit / 1min);
+}
+
+/// As the user knows the note.
+std::string name_of(const library::NewNote& note) {
+  const std::string& title = note.meta.title.value_or("");
+  return fmt::format("\"{}\"", title.empty() ? note.id : title);
 }
 
 /// False when the journal has it already.
@@ -49,9 +74,11 @@ Outcome RecordingNotes::reported(Outcome saved) {
 RecordingNotes::RecordingNotes(notes::SyncShell& shell, session::LiveTranscript& transcript,
                                session::Recordings& recordings, EventBus events)
     : shell_(shell), transcript_(transcript), recordings_(recordings), events_(std::move(events)) {
-  transcript_.set_late_delivery([this](auto session, const TranscriptSegment& segment) {
-    deliver_late_final(session, segment);
-  });
+  transcript_.set_late_delivery(
+      [this](auto session, const TranscriptSegment& segment) {
+        deliver_late_final(session, segment);
+      },
+      [this](auto session, LateEnd how) { end_late_finals(session, how); });
 }
 
 RecordingNotes::~RecordingNotes() { transcript_.set_late_delivery({}); }
@@ -65,7 +92,10 @@ Result<> RecordingNotes::save_live_note(std::string id, library::MarkdownMetaInp
   // A switch of account later on must not carry the session's late finals elsewhere.
   notes::LibraryOwner owner = shell_.note_owner(notes::NoteKind::Live);
   TRY(shell_.save_note_for(owner, note));
-  saved_live_note_ = SavedLiveNote{snapshot.session, note.id, std::move(owner)};
+  if (transcript_.may_deliver(snapshot.session)) {
+    late_finals_[snapshot.session].note = SavedLiveNote{note.id, name_of(note), std::move(owner)};
+  }
+  forget_ended_sessions();
   // The note is safe; a recording that could not be linked is left to the offline shell.
   if (snapshot.recording_id) (void)link_recording(*snapshot.recording_id, note.id);
   return {};
@@ -74,16 +104,40 @@ Result<> RecordingNotes::save_live_note(std::string id, library::MarkdownMetaInp
 void RecordingNotes::deliver_late_final(session::LiveTranscript::Generation session,
                                         const TranscriptSegment& segment) {
   const auto turn = turn_.lock_ignoring_poison();
-  if (transcript_.append_late_segment(session, segment)) {
-    session::emit_live_segment(events_, {segment});
+  const bool in_transcript = transcript_.append_late_segment(session, segment);
+  if (in_transcript) session::emit_live_segment(events_, {segment});
+  LateFinals& late = late_finals_[session];
+  if (!late.note) {
+    if (!in_transcript) tell_of_loss(late, kNoPlaceForLastWords);
+    return;
   }
-  if (!saved_live_note_ || saved_live_note_->session != session) return;
-  const SavedLiveNote& saved = *saved_live_note_;
+  const SavedLiveNote& saved = *late.note;
   if (shell_.is_deleted_owner(saved.owner)) return;
   const auto merged = reported(shell_.with_owner_library(saved.owner, [&](LibraryStore& store) {
     return store.replace_transcript(saved.note_id, late_final_origin(segment), segment);
   }));
   if (merged.value_or(false)) shell_.announce_change();
+}
+
+void RecordingNotes::end_late_finals(session::LiveTranscript::Generation session, LateEnd how) {
+  const auto turn = turn_.lock_ignoring_poison();
+  if (how != LateEnd::Done) {
+    LateFinals& late = late_finals_[session];
+    const std::string whose = late.note ? late.note->name : "the stopped session";
+    tell_of_loss(late, last_words_missing(how, whose));
+  }
+  forget_ended_sessions();
+}
+
+void RecordingNotes::tell_of_loss(LateFinals& late, std::string_view notice) {
+  if (std::exchange(late.told_of_loss, true)) return;
+  kLog.warn("dorsk: {}", notice);
+  session::emit_live_error(events_, notice);
+}
+
+void RecordingNotes::forget_ended_sessions() {
+  std::erase_if(late_finals_,
+                [&](const auto& late) { return !transcript_.may_deliver(late.first); });
 }
 
 Result<> RecordingNotes::link_recording(const std::string& recording_id,

@@ -27,10 +27,14 @@ class RecordingNotes {
 
   /// A final segment that a session delivered after its stop had answered: into the transcript
   /// and to the front end while the transcript is still that session's, and into the note last
-  /// saved from it, as restored speech is: into the note as it is stored now, in the library it was
-  /// saved into. A note deleted since stays deleted.
+  /// saved from that session, whatever was saved since, as restored speech is: into the note as it
+  /// is stored now, in the library it was saved into. A note deleted since stays deleted. With
+  /// neither, the user is told once that the session's last words are missing.
   void deliver_late_final(session::LiveTranscript::Generation session,
                           const TranscriptSegment& segment);
+  /// The session delivers nothing more. When it was given up, the user is told what is missing.
+  void end_late_finals(session::LiveTranscript::Generation session,
+                       session::LiveTranscript::LateEnd how);
 
   /// Hands on the text of one chunk: to the journal and the front end while its session runs,
   /// afterwards to the note. After a failure the chunk must stay; a second delivery does no harm.
@@ -65,14 +69,20 @@ class RecordingNotes {
   /// any interruption, so a panic does not poison it.
   Guarded<> turn_;
   bool failure_reported_ = false;  ///< Under `turn_`.
-  /// The note last saved from the live transcript, whose session that was, and whose library it
-  /// went into. Under `turn_`.
+  /// Where the late finals of a session that may still deliver go. Under `turn_`.
   struct SavedLiveNote {
-    session::LiveTranscript::Generation session = 0;
     std::string note_id;
-    notes::LibraryOwner owner;
+    std::string name;           ///< As the user knows it, in quotes.
+    notes::LibraryOwner owner;  ///< Whose library it went into.
   };
-  std::optional<SavedLiveNote> saved_live_note_;
+  struct LateFinals {
+    std::optional<SavedLiveNote> note;  ///< The last saved from the session.
+    bool told_of_loss = false;
+  };
+  void tell_of_loss(LateFinals& late, std::string_view notice);
+  /// Forgets the sessions that deliver nothing more.
+  void forget_ended_sessions();
+  std::map<session::LiveTranscript::Generation, LateFinals> late_finals_;
 };
 
 }  // namespace dorsk::offline

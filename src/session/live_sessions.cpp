@@ -13,8 +13,11 @@ struct LiveSessions::Running {
   std::unique_ptr<ClientBinding> binding;
   std::optional<LiveMeeting> meeting;
   std::optional<pipeline::RecordingManifest> recording;
+  std::optional<LiveTranscript::Generation> generation;
   SessionThreads threads;
   std::stop_source engine_stop;
+  /// Shared with the session's segment sinks.
+  std::shared_ptr<std::atomic<bool>> told_of_missing_words = std::make_shared<std::atomic<bool>>();
 
   std::optional<std::string> recording_id() const {
     return recording ? std::optional(recording->recording_id) : std::nullopt;
@@ -39,7 +42,8 @@ Json to_json(const LiveState& state) {
 LiveSessions::LiveSessions(Environment environment, SessionHooks hooks)
     : environment_(std::move(environment)),
       hooks_(std::move(hooks)),
-      recordings_(std::make_shared<Recordings>(environment_.spool_root, environment_.clock)) {}
+      recordings_(std::make_shared<Recordings>(environment_.spool_root, environment_.clock)),
+      late_work_(std::make_shared<LateWork>(environment_.clock, transcript_)) {}
 
 LiveSessions::~LiveSessions() = default;
 
@@ -69,6 +73,7 @@ Result<LiveStartResult> LiveSessions::start_live_session(const LiveOptions& opti
   const LiveEngineChoice choice = TRY(hooks_.choose_engine(options, stop));
   running.engine_stop = choice.give_up;
   const LiveTranscript::Generation generation = TRY(prepare(options, choice, running, stop));
+  running.generation = generation;
   LiveSettingsSnapshot settings = TRY(snapshot_settings(env.settings, env.models_dir));
   const std::uint64_t id = ++sessions_begun_;
 
@@ -78,14 +83,14 @@ Result<LiveStartResult> LiveSessions::start_live_session(const LiveOptions& opti
                                running.threads.assist};
 
   const auto dedup = session.mic && session.system ? std::make_shared<CrossSourceDedup>() : nullptr;
-  const LiveBuildContext context{
-      .choice = choice,
-      .settings = std::move(settings),
-      .session_id = id,
-      .sink = {env.events, transcript_, generation, dedup, session.assist},
-      .clock = env.clock,
-      .spool_root = env.spool_root,
-      .recording = running.recording};
+  const LiveBuildContext context{.choice = choice,
+                                 .settings = std::move(settings),
+                                 .session_id = id,
+                                 .sink = {env.events, transcript_, generation, dedup,
+                                          session.assist, running.told_of_missing_words},
+                                 .clock = env.clock,
+                                 .spool_root = env.spool_root,
+                                 .recording = running.recording};
   auto sources = build_capture_sources(watch_for_loss(std::move(open.mic), env.events),
                                        watch_for_loss(std::move(open.system), env.events), muted_,
                                        running.threads);
@@ -133,14 +138,21 @@ Result<> LiveSessions::end_live_session() {
 Result<> LiveSessions::drain(Running& running) {
   const auto id = running.recording_id();
   if (id) recordings_->close_live_recording(*id);
-  const auto stopped = stop_within(environment_.clock->to_real(kDrainLimit),
-                                   std::move(running.threads), [recordings = recordings_, id] {
-                                     if (id) recordings->mark_recording_finished(*id);
-                                   });
+  // What the pipelines decode after the stop is taken late, unless the spool has the speech or the
+  // sealed transcript takes nothing more.
+  const auto late =
+      running.generation && !id && !running.binding ? running.generation : std::nullopt;
+  if (late) late_work_->begin(*late, running.engine_stop, running.told_of_missing_words);
+  const auto stopped =
+      stop_within(environment_.clock->to_real(kDrainLimit), std::move(running.threads),
+                  [recordings = recordings_, id, late, late_work = std::weak_ptr(late_work_)] {
+                    if (id) recordings->mark_recording_finished(*id);
+                    if (const auto work = late_work.lock(); work && late) work->finish(*late);
+                  });
+  if (late && !stopped) late_work_->run_late(*late);
   transcript_->advance_generation();
-  // What the pipelines still decode reaches the transcript late, or with a recording, the spool.
-  // An engine's requests go on for that within their own limits, unless nobody is left to take
-  // their words: the spool has the speech, or the sealed transcript takes nothing more.
+  // An engine's requests go on within their own limits and the late work's, unless nobody is left
+  // to take their words.
   if (stopped || id || running.binding) running.engine_stop.request_stop();
   if (stopped) return *stopped;
   kAppLog.warn("dorsk: session teardown exceeded {}s — detaching (state already cleared)",

@@ -4,6 +4,7 @@
 #include "frontend/event_bus.h"
 #include "session/assist_port.h"
 #include "session/engine_choice.h"
+#include "session/late_work.h"
 #include "session/live_transcript.h"
 #include "session/recordings.h"
 
@@ -77,6 +78,9 @@ class LiveSessions {
   /// Transcribes what has been heard, then seals the transcript or, if the meeting asks for that,
   /// saves it. Even after an error the session is over. Succeeds when none runs.
   Result<> end_live_session();
+  /// At exit: what stopped sessions still transcribe is given up, and the transcript's late
+  /// delivery told so.
+  void give_up_late_work() { late_work_->give_up_all(); }
 
   bool is_running() const { return current_.lock()->has_value(); }
   std::optional<LiveState> live_state() const;
@@ -107,6 +111,8 @@ class LiveSessions {
   const MuteFlags muted_;
   const std::shared_ptr<LiveTranscript> transcript_ = std::make_shared<LiveTranscript>();
   const std::shared_ptr<Recordings> recordings_;
+  /// Shared with the threads that stop sessions, which may outlive it.
+  const std::shared_ptr<LateWork> late_work_;
   std::atomic<std::uint64_t> sessions_begun_ = 0;
   Guarded<std::optional<CurrentSession>> current_;
   /// Its lock is the lifecycle lock, held for the whole of a start or a stop.

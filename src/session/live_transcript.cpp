@@ -35,13 +35,29 @@ bool LiveTranscript::append_final_segment(Generation generation, const Transcrip
   return true;
 }
 
-void LiveTranscript::set_late_delivery(LateDelivery deliver) {
-  *late_.lock_ignoring_poison() = std::move(deliver);
+void LiveTranscript::set_late_delivery(LateDelivery deliver, LateEnded ended) {
+  *late_.lock_ignoring_poison() = {std::move(deliver), std::move(ended)};
+}
+
+void LiveTranscript::begin_late(Generation session) {
+  state_.lock_ignoring_poison()->stopping.insert(session);
+}
+
+void LiveTranscript::end_late(Generation session, LateEnd how) {
+  const auto late = late_.lock_ignoring_poison();
+  if (!state_.lock_ignoring_poison()->stopping.erase(session)) return;
+  if (late->ended) late->ended(session, how);
+}
+
+bool LiveTranscript::may_deliver(Generation session) const {
+  const auto state = state_.lock_ignoring_poison();
+  return state->generation == session || state->stopping.contains(session);
 }
 
 void LiveTranscript::deliver_late(Generation generation, const TranscriptSegment& segment) {
-  const auto deliver = late_.lock_ignoring_poison();
-  if (*deliver) (*deliver)(generation, segment);
+  const auto late = late_.lock_ignoring_poison();
+  if (!state_.lock_ignoring_poison()->stopping.contains(generation)) return;
+  if (late->deliver) late->deliver(generation, segment);
 }
 
 bool LiveTranscript::append_late_segment(Generation generation, const TranscriptSegment& segment) {

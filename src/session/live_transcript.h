@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 
 #include "dorsk/base/guarded.h"
 #include "dorsk/core/transcript.h"
@@ -25,6 +26,14 @@ class LiveTranscript {
   using Generation = std::uint64_t;
   /// Takes the final segments that a session's pipelines deliver after it has stopped.
   using LateDelivery = std::function<void(Generation, const TranscriptSegment&)>;
+  /// How the late work of a stopped session ended.
+  enum class LateEnd {
+    Done,       ///< Its pipelines have delivered all they will.
+    OutOfTime,  ///< What it had yet to transcribe was given up after the time allowed.
+    Quit,       ///< The program ended while it still transcribed.
+  };
+  /// Told once for each session whose stop was begun with `begin_late`.
+  using LateEnded = std::function<void(Generation, LateEnd)>;
 
   /// Empties the transcript for a new session. A confidential one, of a session bound to a
   /// psychology client, can only be had through `take_confidential`.
@@ -40,10 +49,17 @@ class LiveTranscript {
   /// False when the generation is over.
   bool append_final_segment(Generation generation, const TranscriptSegment& segment);
 
-  /// Whoever keeps what a session says after it has stopped; none by default. Not called
-  /// once this returns.
-  void set_late_delivery(LateDelivery deliver);
-  /// A final segment of a generation that is over goes to the late delivery.
+  /// Whoever keeps what a session says after it has stopped, and hears when it has no more to
+  /// say; none by default. Neither is called once this returns.
+  void set_late_delivery(LateDelivery deliver, LateEnded ended = {});
+  /// The session's stop begins: until `end_late`, its pipelines may still deliver.
+  void begin_late(Generation session);
+  /// Nothing more of the session is delivered. Only the first call for a session counts.
+  void end_late(Generation session, LateEnd how);
+  /// Whether the session may still deliver final segments: it runs, or its stop is under way.
+  bool may_deliver(Generation session) const;
+  /// A final segment of a generation that is over goes to the late delivery, unless its late work
+  /// has ended.
   void deliver_late(Generation generation, const TranscriptSegment& segment);
   /// Adds a final segment that came after its session stopped, if this is still that session's
   /// transcript. False when it is not.
@@ -66,13 +82,19 @@ class LiveTranscript {
     bool in_use = false;
     bool confidential = false;
     TranscriptSnapshot content;
+    std::set<Generation> stopping;  ///< Sessions between `begin_late` and `end_late`.
+  };
+  struct Late {
+    LateDelivery deliver;
+    LateEnded ended;
   };
 
   static Result<> check(const State& state);
 
   Guarded<State> state_;
-  /// Locked while a delivery runs, so that none runs once it is replaced.
-  Guarded<LateDelivery> late_;
+  /// Locked while a delivery runs, so that none runs once it is replaced, nor once its session's
+  /// late work has ended.
+  Guarded<Late> late_;
 };
 
 }  // namespace dorsk::session

@@ -59,11 +59,16 @@ class Offline : public ::testing::Test {
     transcript.deliver_late(generation,
                             {.text = std::move(text), .start = start, .is_final = true});
   }
+  /// As a session whose stop gives up waiting for its pipelines.
+  void stop_late() {
+    transcript.begin_late(generation);
+    transcript.advance_generation();
+  }
   /// A session of two sentences, stopped and saved.
   void save_stopped_session() {
     hear_live(1s, "first");
     hear_live(3s, "third");
-    transcript.advance_generation();
+    stop_late();
     end_session();
     save();
   }
@@ -120,7 +125,7 @@ class Offline : public ::testing::Test {
 
 TEST_F(Offline, WhatIsDecodedAfterTheStopReachesTheTranscriptAndTheNote) {
   hear_live(1s);
-  transcript.advance_generation();
+  stop_late();
   end_session();
   save();
   hear_late("late", 2s);
@@ -163,6 +168,76 @@ TEST_F(Offline, ALateFinalLeavesADeletedNoteDeleted) {
   EXPECT_THAT(must(shell.library().lock()->list_notes()), IsEmpty());
   EXPECT_THAT(emitted, ElementsAre("second restored=false"));
 }
+
+TEST_F(Offline, ALateFinalReachesItsOwnSessionsNoteWhateverWasSavedSince) {
+  save_stopped_session();
+  const auto next = transcript.begin(std::nullopt, false);
+  transcript.append_final_segment(next, {.text = "next", .start = 1s, .is_final = true});
+  must(notes.save_live_note("next", {}, 0));
+  hear_late("second", 2s);
+  EXPECT_THAT(texts(), ElementsAre("first", "second", "third"));
+  EXPECT_THAT(texts("next"), ElementsAre("next"));
+  EXPECT_THAT(emitted, IsEmpty());
+}
+
+TEST_F(Offline, LastWordsWithNowhereToGoAreToldMissingOnce) {
+  hear_live(1s, "first");
+  stop_late();
+  end_session();
+  transcript.begin(std::nullopt, false);
+  hear_late("second", 2s);
+  hear_late("third", 3s);
+  EXPECT_THAT(emitted, ElementsAre("the last words of a stopped session came after its transcript "
+                                   "was replaced and before its note was saved, and are missing"));
+}
+
+/// How the late work of a stopped session ends.
+struct LateEnding {
+  const char* name;
+  session::LiveTranscript::LateEnd how;
+  std::optional<std::string> title;  ///< Of the note saved from the session, if one was.
+  std::vector<std::string> told;
+
+  friend void PrintTo(const LateEnding& ending, std::ostream* out) { *out << ending.name; }
+};
+
+class LateWorkEnds : public Offline, public ::testing::WithParamInterface<LateEnding> {};
+
+TEST_P(LateWorkEnds, TellsWhatIsMissingOnceAndTakesNothingAfter) {
+  hear_live(1s, "first");
+  stop_late();
+  end_session();
+  if (GetParam().title) must(notes.save_live_note("note", {.title = GetParam().title}, 0));
+  transcript.end_late(generation, GetParam().how);
+  hear_late("second", 2s);
+  transcript.end_late(generation, GetParam().how);
+  EXPECT_THAT(emitted, ::testing::ElementsAreArray(GetParam().told));
+  EXPECT_EQ(must(transcript.snapshot()).segments.size(), 1U);
+  if (GetParam().title) {
+    EXPECT_THAT(texts(), ElementsAre("first"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LateWorkEnds,
+    ::testing::Values(
+        LateEnding{"Done", session::LiveTranscript::LateEnd::Done, "Call", {}},
+        LateEnding{"OutOfTime",
+                   session::LiveTranscript::LateEnd::OutOfTime,
+                   "Call",
+                   {"the last words of \"Call\" could not be transcribed within 20 minutes of "
+                    "the stop and are missing"}},
+        LateEnding{"OutOfTimeUnsaved",
+                   session::LiveTranscript::LateEnd::OutOfTime,
+                   std::nullopt,
+                   {"the last words of the stopped session could not be transcribed within 20 "
+                    "minutes of the stop and are missing"}},
+        LateEnding{"Quit",
+                   session::LiveTranscript::LateEnd::Quit,
+                   "",
+                   {"the program ended before the last words of \"note\" were transcribed, and "
+                    "they are missing"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 /// How the account changes between a session's stop and its late final.
 struct AccountChange {

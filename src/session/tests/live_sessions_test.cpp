@@ -302,6 +302,73 @@ TEST_F(Sessions, ACloudSessionsLastWordsArriveLateAndTheirLossIsToldOnce) {
   EXPECT_THAT(log.take(), ElementsAre(fmt::format("\"{}\"", SegmentSink::kLastWordsMissing)));
 }
 
+/// How the late work of a session whose stop gave up waiting comes to an end.
+enum class Ending { EngineAnswers, TimeRunsOut, ProgramQuits };
+
+struct LateEnding {
+  const char* name;
+  Ending ending;
+  std::vector<std::string> delivered;
+  std::vector<std::string> told;  ///< As `live://error`.
+
+  friend void PrintTo(const LateEnding& ending, std::ostream* out) { *out << ending.name; }
+};
+
+class LateWorkOfASession : public Sessions, public ::testing::WithParamInterface<LateEnding> {
+ protected:
+  void end_late_work() {
+    switch (GetParam().ending) {
+      case Ending::EngineAnswers: return;
+      case Ending::TimeRunsOut:
+        ASSERT_TRUE(eventually([&] { return std::ranges::count(clock->time.sleeps(), kLimit); }));
+        clock->time.advance(kLimit);
+        break;
+      case Ending::ProgramQuits: sessions.give_up_late_work(); break;
+    }
+    ASSERT_TRUE(eventually([&] { return !late.lock()->empty(); }));
+  }
+
+  static constexpr Duration kLimit = LateWork::kLimit;
+  Log late;
+};
+
+TEST_P(LateWorkOfASession, EndsOnceAndTakesNoWordsAfterIt) {
+  sessions.transcript().set_late_delivery(
+      [&](auto, const TranscriptSegment& segment) { late.lock()->push_back(segment.text); },
+      [&](auto, LiveTranscript::LateEnd how) {
+        using enum LiveTranscript::LateEnd;
+        late.lock()->push_back(how == Done ? "done" : how == OutOfTime ? "out of time" : "quit");
+      });
+  engine->blocks = true;
+  start();
+  for (int window = 0; window < 2; ++window) {
+    sound->play("mic", 500ms);
+    sound->play("mic", 1s, 0);
+  }
+  clock->patience = 10ms;
+  must(sessions.end_live_session());
+  end_late_work();
+  // The first window is heard, the second lost.
+  engine->say("late");
+  engine->fail_with(CoreError::Kind::Network);
+  ASSERT_TRUE(eventually([&] { return engine.use_count() == 1; }));
+  ASSERT_TRUE(eventually([&] { return late.lock()->size() == GetParam().delivered.size(); }));
+  sessions.give_up_late_work();
+  sessions.transcript().set_late_delivery({});
+  EXPECT_THAT(late.get(), ::testing::ElementsAreArray(GetParam().delivered));
+  EXPECT_THAT(log.get(), ::testing::ElementsAreArray(GetParam().told));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LateWorkOfASession,
+    ::testing::Values(LateEnding{"EngineAnswers",
+                                 Ending::EngineAnswers,
+                                 {"late", "done"},
+                                 {fmt::format("\"{}\"", SegmentSink::kLastWordsMissing)}},
+                      LateEnding{"TimeRunsOut", Ending::TimeRunsOut, {"out of time"}, {}},
+                      LateEnding{"ProgramQuits", Ending::ProgramQuits, {"quit"}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Sessions, AFailedTranscriptionIsToldOnceAndTheRecordingGoesOn) {
   managed_account = {"https://api", "ann"};
   engine_panics = true;
