@@ -79,12 +79,20 @@ bool told_by_neighbours(char32_t c) {
   return c == U'"' || c == U'\'' || (is_two_way(c) && general_category(c) == "Pf");
 }
 
-/// The opening marks of the quotations that `text` leaves open, innermost last. A two-way mark
-/// closes the innermost open quotation that it may close, and those inside it; an apostrophe
-/// within a word is no quotation mark.
+/// A full stop, a question or exclamation mark or an ellipsis, once white space follows it.
+bool ends_sentence(char32_t c) {
+  constexpr std::u32string_view kEnds = U".!?\u2026";
+  return kEnds.find(c) != kEnds.npos;
+}
+
+/// The opening marks of the quotations that `text` leaves open in its last sentence, innermost
+/// last. A two-way mark closes the innermost open quotation that it may close, and those inside
+/// it; an apostrophe within a word is no quotation mark. A quotation still open where its sentence
+/// ends is left behind, so that one left open by mistake cannot turn every later mark around.
 std::u32string open_quotations(std::string_view text) {
   const std::u32string chars = to_chars(text);
   std::u32string open;
+  bool after_sentence_end = false;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const char32_t c = chars[i];
     const std::optional<char32_t> before = i > 0 ? std::optional(chars[i - 1]) : std::nullopt;
@@ -98,6 +106,13 @@ std::u32string open_quotations(std::string_view text) {
       } else if (!told_by_neighbours(c) || !clings_to(before)) {
         open.push_back(c);
       }
+    }
+    // Closing marks after the full stop still belong to its sentence.
+    if (is_white_space(c) && after_sentence_end) open.clear();
+    if (ends_sentence(c)) {
+      after_sentence_end = true;
+    } else if (is_white_space(c) || is_alphanumeric(c)) {
+      after_sentence_end = false;
     }
   }
   return open;
@@ -125,13 +140,15 @@ bool wants_space_before(std::string_view text, std::string_view piece) {
   return !is_closing(first) && !is_written_without_spaces(first);
 }
 
-/// A quote mark at the end of a text that its neighbours tell opens a quotation when it stands
-/// where a word would start.
+/// A quote mark at the end of a text opens a quotation when it stands where a word would start,
+/// unless it closes one that is open in its sentence.
 bool wants_space_after(std::string_view text) {
   const char32_t last = last_char(text).value_or(U' ');
   const std::string_view before_last = text.substr(0, text.size() - last_chars(text, 1).size());
   if (is_two_way(last) && closes_open_quotation(before_last, last)) return true;
-  if (told_by_neighbours(last)) return clings_to(last_char(before_last));
+  // One that clings to the end of a text closes, also a quotation whose start lies a sentence or
+  // more before: nothing of a quotation that it would open follows it.
+  if (told_by_neighbours(last) || is_two_way(last)) return clings_to(last_char(before_last));
   if (is_written_without_spaces(last)) return is_alphanumeric(last);
   return !is_opening(last);
 }
