@@ -308,6 +308,21 @@ TEST_F(Pipeline, WithoutASpoolAStopGivesUpOnAStuckEngineAndSaysSoOnceForAllLanes
   EXPECT_EQ(engine->calls, 1);
 }
 
+TEST_F(Pipeline, AStopAlsoGivesUpOnAnEngineStuckAtAPartialWindow) {
+  engine->blocks = true;
+  start(true);
+  mic.speak(500ms);
+  await_calls(1);
+  handle.request_stop();
+  await(activity, 2);  // The lane has handed its final over.
+  clock->advance(kStuckAfter);
+  handle.abandon();
+  unblock();
+  must(handle.join_transcription_thread());
+  EXPECT_THAT(heard.get(), IsEmpty());
+  EXPECT_THAT(reports.get(), ElementsAre("stalled: mic system", "lost"));
+}
+
 TEST_F(Pipeline, LostSpeechIsCountedAndReportedAsAGap) {
   start_spooling(false, 1000);
   engine->fail_with(CoreError::Kind::Engine);

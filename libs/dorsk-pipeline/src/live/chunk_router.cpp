@@ -26,7 +26,7 @@ void ChunkRouter::send_partial(ChunkMessage message) {
 }
 
 void ChunkRouter::route_speech_chunk(ChunkMessage message) {
-  if (spool_ && spool_->divert(message, is_stuck())) return;
+  if (spool_ && spool_->divert(message, is_stuck_at_final())) return;
   const auto shared = std::make_shared<ChunkMessage>(std::move(message));
   // While the lanes run, the queue closes only once the transcription has failed.
   if (!queue_.send(shared)) keep_or_lose(*shared);
@@ -64,7 +64,12 @@ void ChunkRouter::transcription_failed() {
 }
 
 bool ChunkRouter::is_stuck(const Flight& flight) const {
-  return flight.final_since && clock_->now() - *flight.final_since >= kStuckAfter;
+  return flight.since && clock_->now() - *flight.since >= kStuckAfter;
+}
+
+bool ChunkRouter::is_stuck_at_final() const {
+  const auto flight = flight_.lock_ignoring_poison();
+  return flight->at_final && is_stuck(*flight);
 }
 
 bool ChunkRouter::give_up_queue() {
@@ -99,11 +104,24 @@ bool ChunkRouter::diverted_from_queue(const ChunkMessage& message) {
   const auto flight = flight_.lock();
   if (flight->abandoned) return true;
   if (!spool_ || !spool_->divert(message, /*engine_stuck=*/false)) {
-    flight->final_since = clock_->now();
+    *flight = {.since = clock_->now(), .at_final = true};
     return false;
   }
   queue_.finish_final();
   return true;
+}
+
+bool ChunkRouter::partial_started() {
+  const auto flight = flight_.lock();
+  if (flight->abandoned) return false;
+  *flight = {.since = clock_->now(), .at_final = false};
+  return true;
+}
+
+bool ChunkRouter::partial_ended() {
+  const auto flight = flight_.lock();
+  flight->since.reset();
+  return !flight->abandoned;
 }
 
 void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscriber& transcriber,
@@ -113,7 +131,7 @@ void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscribe
       transcriber.transcribe_window(message.seq, message.kind, message.chunk, true);
 
   const auto flight = flight_.lock();
-  flight->final_since.reset();
+  flight->since.reset();
   if (flight->abandoned) return;
   queue_.finish_final();
   if (segment) {
@@ -127,13 +145,14 @@ void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscribe
 
 void ChunkRouter::transcribe_partial(const ChunkMessage& message, WindowTranscriber& transcriber,
                                      const SegmentCallback& sink, const std::stop_token& stop) {
-  if (spool_ && spool_->is_behind()) return;
+  if ((spool_ && spool_->is_behind()) || !partial_started()) return;
   const Instant began = clock_->now();
   // Neither a stop nor the end of an utterance need wait for words that nobody will see.
   const auto segment =
       transcriber.transcribe_window(message.seq, message.kind, message.chunk, false,
                                     [&] { return stop.stop_requested() || queue_.has_final(); });
   partial_cost_ = clock_->now() - began;
+  if (!partial_ended()) return;
   if (!segment) {
     print_diagnostic("dorsk: partial transcription error: {}", format_core_error(segment.error()));
   } else if (*segment) {

@@ -34,10 +34,11 @@ class ChunkRouter {
   void transcription_failed();
 
  private:
-  /// The state of the final window that is being transcribed, if one is.
   struct Flight {
     bool abandoned = false;
-    std::optional<Instant> final_since;
+    /// When the transcription of the window at hand began, if one is at hand.
+    std::optional<Instant> since;
+    bool at_final = false;
   };
 
   void transcribe_final(const ChunkMessage& message, WindowTranscriber& transcriber,
@@ -45,9 +46,14 @@ class ChunkRouter {
   void transcribe_partial(const ChunkMessage& message, WindowTranscriber& transcriber,
                           const SegmentCallback& sink, const std::stop_token& stop);
   bool diverted_from_queue(const ChunkMessage& message);
+  /// False once the queue has been given up, when the window is not to be transcribed, nor its
+  /// words delivered.
+  bool partial_started();
+  bool partial_ended();
   bool is_stuck(const Flight& flight) const;
-  /// For the lanes, which go on after a panic in the sink.
-  bool is_stuck() const { return is_stuck(*flight_.lock_ignoring_poison()); }
+  /// Only a final counts for the spool, which takes no partials. For the lanes, which go on after a
+  /// panic in the sink.
+  bool is_stuck_at_final() const;
   /// Empties and closes the queue, spooling or losing what it held. False if it was given up
   /// before: the stop has been told already, if there was one to tell.
   [[nodiscard]] bool give_up_queue();

@@ -36,7 +36,7 @@ struct PipelineSpool {
   std::function<void(SpoolStatus)> on_status;  ///< Called by one thread at a time.
 };
 
-/// An engine that has been at one final window for this long counts as stuck.
+/// An engine that has been at one window for this long counts as stuck.
 inline constexpr Duration kStuckAfter = 10s;
 
 /// Why a pipeline transcribes nothing more of what its lanes hear.
