@@ -79,6 +79,15 @@ bool told_by_neighbours(char32_t c) {
   return c == U'"' || c == U'\'' || (is_two_way(c) && general_category(c) == "Pf");
 }
 
+/// Whether a quote mark with no quotation open in its sentence to close ends one all the same, one
+/// that began a sentence or more before within its segment. It clings to the text before it, where
+/// a mark that opens stands apart; in a script written without spaces, where every mark clings,
+/// only one that English closes with ends a quotation so.
+bool ends_quotation_begun_before(char32_t mark, std::optional<char32_t> before) {
+  if (!clings_to(before)) return false;
+  return told_by_neighbours(mark) || !is_written_without_spaces(*before);
+}
+
 /// A full stop, a question or exclamation mark or an ellipsis, once white space follows it.
 bool ends_sentence(char32_t c) {
   constexpr std::u32string_view kEnds = U".!?\u2026";
@@ -103,7 +112,7 @@ std::u32string open_quotations(std::string_view text) {
     } else if (is_two_way(c) && !(c == U'\u2019' && within_word)) {
       if (const auto at = open.find_last_of(openers_closed_by(c)); at != open.npos) {
         open.resize(at);
-      } else if (!told_by_neighbours(c) || !clings_to(before)) {
+      } else if (!ends_quotation_begun_before(c, before)) {
         open.push_back(c);
       }
     }
@@ -146,9 +155,9 @@ bool wants_space_after(std::string_view text) {
   const char32_t last = last_char(text).value_or(U' ');
   const std::string_view before_last = text.substr(0, text.size() - last_chars(text, 1).size());
   if (is_two_way(last) && closes_open_quotation(before_last, last)) return true;
-  // One that clings to the end of a text closes, also a quotation whose start lies a sentence or
-  // more before: nothing of a quotation that it would open follows it.
-  if (told_by_neighbours(last) || is_two_way(last)) return clings_to(last_char(before_last));
+  // Nothing of a quotation that it would open follows it.
+  if (told_by_neighbours(last)) return clings_to(last_char(before_last));
+  if (is_two_way(last)) return ends_quotation_begun_before(last, last_char(before_last));
   if (is_written_without_spaces(last)) return is_alphanumeric(last);
   return !is_opening(last);
 }

@@ -108,6 +108,11 @@ TEST(SpokenText, NoSpaceBeforeClosingMarksAfterOpeningOnesOrBetweenUnspacedScrip
       {"\u201DJa", "\u201D sa han", "\u201DJa\u201D sa han"},
       {"»Ja", "« sagde han", "»Ja« sagde han"},
       {"«Да", "», ответил он", "«Да», ответил он"},
+      // A quotation of several sentences closes within its segment, and one after it still does.
+      {"»Ja. Jeg kommer«, sagde han, »i morgen", "«", "»Ja. Jeg kommer«, sagde han, »i morgen«"},
+      {"\u201EJa. Ich komme\u201C, sagte er, \u201Emorgen", "\u201C sagte er",
+       "\u201EJa. Ich komme\u201C, sagte er, \u201Emorgen\u201C sagte er"},
+      {"他说：\u201C", "OK\u201D", "他说：\u201COK\u201D"},
       // Straight quotes that close, and apostrophes.
       {"\"Yes,", "\" he said", "\"Yes,\" he said"},
       {"\"Yes", "\".", "\"Yes\"."},
