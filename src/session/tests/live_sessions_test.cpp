@@ -344,9 +344,17 @@ TEST_F(Sessions, EachSourceWhoseTranscriptionStopsIsNamedOnceWhileTheOtherGoesOn
   utter("system");
   ASSERT_TRUE(eventually([&] { return engine->calls == 2; }));
   utter("system");
+  Guarded<std::vector<std::string>> late;
+  sessions.transcript().set_late_delivery(
+      [&](auto, const TranscriptSegment& segment) { late.lock()->push_back(segment.text); });
   clock->time.advance(pipeline::kStuckAfter);
   clock->patience = 10ms;
   must(sessions.end_live_session());
+  // What the given-up engine still answers is dropped.
+  engine->say("late");
+  ASSERT_TRUE(eventually([&] { return engine.use_count() == 1 && sound->open_devices() == 0; }));
+  sessions.transcript().set_late_delivery({});
+  EXPECT_THAT(late.get(), IsEmpty());
   EXPECT_THAT(log.get(),
               ElementsAre("\"live transcription of the microphone has stopped after an internal "
                           "error\"",
