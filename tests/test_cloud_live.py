@@ -288,9 +288,11 @@ def test_a_provider_without_a_socket_gets_the_speech_in_windows(home, sound):
     }
 
 
-@pytest.mark.parametrize("late_answer", [{"text": "Last words."}, 404])
+@pytest.mark.parametrize("late_answer", [{"text": "Last words."}, 404, "stuck"])
 def test_what_a_stop_leaves_comes_late_or_is_reported_missing(home, sound, late_answer):
-    home.deployment["clockSpeed"] = 100  # The stop waits 80 ms.
+    # The stop waits 1.6 s; a request 2 s old counts as stuck.
+    home.deployment["clockSpeed"] = 5
+    stuck = late_answer == "stuck"
     with HttpProvider() as provider:
         app = start_app(home)
         provider.answers = [{"text": "First words."}]
@@ -298,9 +300,11 @@ def test_what_a_stop_leaves_comes_late_or_is_reported_missing(home, sound, late_
         sound.play_into_microphone(recording("budget")).wait()
         wait_final(app, "first")
 
-        gate = provider.hold(late_answer)
+        gate = provider.hold({"text": "Last words."} if stuck else late_answer)
         speaker = sound.play_into_microphone(recording("weather"))
         gate.wait_for()
+        if stuck:
+            wait_position(app, 1000)  # Held for 5 s of the program's time before the stop.
         app.call("stop_session")
         speaker.kill()
         assert home.files_containing("teardown exceeded")
@@ -310,7 +314,16 @@ def test_what_a_stop_leaves_comes_late_or_is_reported_missing(home, sound, late_
         def noted():
             return [s["text"] for s in app.call("get_library_note", id="call")["segments"]]
 
-        if late_answer == 404:
+        if stuck:
+            stalled = (
+                "live transcription of the microphone stopped responding, and the last words are "
+                "missing"
+            )
+            assert app.wait_event("live://error") == stalled
+            assert set(noted()) == {"First words."}
+            app.quit()
+            assert app.events("live://error") == [stalled]
+        elif late_answer == 404:
             assert app.wait_event("live://error") == (
                 "the last words could not be transcribed after the stop and are missing"
             )

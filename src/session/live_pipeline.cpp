@@ -58,8 +58,8 @@ CoreResult<WorkerHandle> start_windowed(const LiveBuildContext& context,
        .partials = engine.partials,
        .clock = context.clock,
        .speech_lost = std::bind_front(&SegmentSink::on_speech_lost, context.sink),
-       .transcription_failed =
-           std::bind_front(&SegmentSink::on_transcription_failed, context.sink)});
+       .transcription_stopped =
+           std::bind_front(&SegmentSink::on_transcription_stopped, context.sink)});
 }
 
 CoreResult<WorkerHandle> start_streaming(const LiveBuildContext& context,

@@ -1,8 +1,48 @@
 #include "session/segment_sink.h"
 
+#include <algorithm>
+
+#include "dorsk/base/text.h"
 #include "session/events.h"
 
 namespace dorsk::session {
+namespace {
+
+/// As the user's messages name them.
+std::string_view told_name(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::Mic: return "the microphone";
+    case SourceKind::System: return "system audio";
+    case SourceKind::File: break;
+  }
+  return "the file";
+}
+
+std::string stopped_message(pipeline::TranscriptionStop why, std::span<const SourceKind> sources) {
+  std::vector<std::string_view> names;
+  for (const SourceKind source : sources) names.push_back(told_name(source));
+  const std::string named = join(names, " and ");
+  if (why == pipeline::TranscriptionStop::Stalled) {
+    return fmt::format(
+        "live transcription of {} stopped responding, and the last words are missing", named);
+  }
+  return fmt::format("live transcription of {} has stopped after an internal error", named);
+}
+
+/// Those of `sources` that nobody has been told of yet, which from now on count as told.
+std::vector<SourceKind> claim_untold(Guarded<std::vector<SourceKind>>& told,
+                                     std::span<const SourceKind> sources) {
+  const auto already = told.lock();
+  std::vector<SourceKind> untold;
+  for (const SourceKind source : sources) {
+    if (std::ranges::find(*already, source) != already->end()) continue;
+    already->push_back(source);
+    untold.push_back(source);
+  }
+  return untold;
+}
+
+}  // namespace
 
 void SegmentSink::on_live_segment(const TranscriptSegment& segment) const {
   if (dedup && dedup->is_repeat(segment)) return;
@@ -25,8 +65,14 @@ void SegmentSink::on_speech_lost() const {
   emit_live_error(events, kLastWordsMissing);
 }
 
-void SegmentSink::on_transcription_failed() const {
-  if (transcript->is_current(generation)) emit_live_error(events, kTranscriptionStopped);
+void SegmentSink::on_transcription_stopped(pipeline::TranscriptionStop why,
+                                           std::span<const SourceKind> sources) const {
+  const bool stalled = why == pipeline::TranscriptionStop::Stalled;
+  if (!stalled && !transcript->is_current(generation)) return;
+  const std::vector<SourceKind> untold = claim_untold(*told_of_stopped, sources);
+  if (untold.empty()) return;
+  if (stalled) told_of_missing_words->store(true);
+  emit_live_error(events, stopped_message(why, untold));
 }
 
 }  // namespace dorsk::session

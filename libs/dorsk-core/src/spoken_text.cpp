@@ -79,12 +79,29 @@ bool told_by_neighbours(char32_t c) {
   return c == U'"' || c == U'\'' || (is_two_way(c) && general_category(c) == "Pf");
 }
 
-/// The opening marks of the quotations that `text` leaves open, innermost last. A two-way mark
-/// closes the innermost open quotation that it may close, and those inside it; an apostrophe
-/// within a word is no quotation mark.
+/// Whether a quote mark with no quotation open in its sentence to close ends one all the same, one
+/// that began a sentence or more before within its segment. It clings to the text before it, where
+/// a mark that opens stands apart; in a script written without spaces, where every mark clings,
+/// only one that English closes with ends a quotation so.
+bool ends_quotation_begun_before(char32_t mark, std::optional<char32_t> before) {
+  if (!clings_to(before)) return false;
+  return told_by_neighbours(mark) || !is_written_without_spaces(*before);
+}
+
+/// A full stop, a question or exclamation mark or an ellipsis, once white space follows it.
+bool ends_sentence(char32_t c) {
+  constexpr std::u32string_view kEnds = U".!?\u2026";
+  return kEnds.find(c) != kEnds.npos;
+}
+
+/// The opening marks of the quotations that `text` leaves open in its last sentence, innermost
+/// last. A two-way mark closes the innermost open quotation that it may close, and those inside
+/// it; an apostrophe within a word is no quotation mark. A quotation still open where its sentence
+/// ends is left behind, so that one left open by mistake cannot turn every later mark around.
 std::u32string open_quotations(std::string_view text) {
   const std::u32string chars = to_chars(text);
   std::u32string open;
+  bool after_sentence_end = false;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const char32_t c = chars[i];
     const std::optional<char32_t> before = i > 0 ? std::optional(chars[i - 1]) : std::nullopt;
@@ -95,9 +112,16 @@ std::u32string open_quotations(std::string_view text) {
     } else if (is_two_way(c) && !(c == U'\u2019' && within_word)) {
       if (const auto at = open.find_last_of(openers_closed_by(c)); at != open.npos) {
         open.resize(at);
-      } else if (!told_by_neighbours(c) || !clings_to(before)) {
+      } else if (!ends_quotation_begun_before(c, before)) {
         open.push_back(c);
       }
+    }
+    // Closing marks after the full stop still belong to its sentence.
+    if (is_white_space(c) && after_sentence_end) open.clear();
+    if (ends_sentence(c)) {
+      after_sentence_end = true;
+    } else if (is_white_space(c) || is_alphanumeric(c)) {
+      after_sentence_end = false;
     }
   }
   return open;
@@ -125,13 +149,15 @@ bool wants_space_before(std::string_view text, std::string_view piece) {
   return !is_closing(first) && !is_written_without_spaces(first);
 }
 
-/// A quote mark at the end of a text that its neighbours tell opens a quotation when it stands
-/// where a word would start.
+/// A quote mark at the end of a text opens a quotation when it stands where a word would start,
+/// unless it closes one that is open in its sentence.
 bool wants_space_after(std::string_view text) {
   const char32_t last = last_char(text).value_or(U' ');
   const std::string_view before_last = text.substr(0, text.size() - last_chars(text, 1).size());
   if (is_two_way(last) && closes_open_quotation(before_last, last)) return true;
+  // Nothing of a quotation that it would open follows it.
   if (told_by_neighbours(last)) return clings_to(last_char(before_last));
+  if (is_two_way(last)) return ends_quotation_begun_before(last, last_char(before_last));
   if (is_written_without_spaces(last)) return is_alphanumeric(last);
   return !is_opening(last);
 }

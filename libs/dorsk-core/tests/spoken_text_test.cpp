@@ -41,6 +41,14 @@ TEST(SpokenText, PiecesAreSpacedBeforeWordsOpeningMarksAndSigns) {
       {"он сказал", "«Да»", "он сказал «Да»"},
       {"enjoy that.\u201D", "\u201CSomething", "enjoy that.\u201D \u201CSomething"},
       {"Hola.", "¿Qué tal?", "Hola. ¿Qué tal?"},
+      // A quotation left open in an earlier sentence turns no later mark around.
+      {"He said \u201Cwe will see. Later on, han sa", "\u201DJa\u201D",
+       "He said \u201Cwe will see. Later on, han sa \u201DJa\u201D"},
+      {"He said \u201Cwe will see.\u201D Later on, han sa", "\u201DJa\u201D",
+       "He said \u201Cwe will see.\u201D Later on, han sa \u201DJa\u201D"},
+      {"Hon sa \u2019kanske. Sedan sa han", "\u2019Ja\u2019",
+       "Hon sa \u2019kanske. Sedan sa han \u2019Ja\u2019"},
+      {"Hun sagde »måske! Senere sagde han", "»Ja«", "Hun sagde »måske! Senere sagde han »Ja«"},
       {"Hola.", "¡Vamos!", "Hola. ¡Vamos!"},
       // Signs and dashes.
       {"costs", "$5.", "costs $5."},
@@ -65,6 +73,10 @@ TEST(SpokenText, PiecesAreSpacedBeforeWordsOpeningMarksAndSigns) {
       {"»Ja«", "sagde han", "»Ja« sagde han"},
       {"«\u00A0oui\u00A0»", "a-t-il dit", "«\u00A0oui\u00A0» a-t-il dit"},
       {"«Да»", "и ушёл", "«Да» и ушёл"},
+      {"\u201EJa. Ich komme.\u201C", "sagte er", "\u201EJa. Ich komme.\u201C sagte er"},
+      {"»Ja. Jeg kommer.«", "sagde han", "»Ja. Jeg kommer.« sagde han"},
+      {"He said \u201Cwe will see. Later on, han sa \u201DJa\u201D", "och gick",
+       "He said \u201Cwe will see. Later on, han sa \u201DJa\u201D och gick"},
       {"你好世界", "and so", "你好世界 and so"},
       {"the students'", "books", "the students' books"},
   };
@@ -96,6 +108,11 @@ TEST(SpokenText, NoSpaceBeforeClosingMarksAfterOpeningOnesOrBetweenUnspacedScrip
       {"\u201DJa", "\u201D sa han", "\u201DJa\u201D sa han"},
       {"»Ja", "« sagde han", "»Ja« sagde han"},
       {"«Да", "», ответил он", "«Да», ответил он"},
+      // A quotation of several sentences closes within its segment, and one after it still does.
+      {"»Ja. Jeg kommer«, sagde han, »i morgen", "«", "»Ja. Jeg kommer«, sagde han, »i morgen«"},
+      {"\u201EJa. Ich komme\u201C, sagte er, \u201Emorgen", "\u201C sagte er",
+       "\u201EJa. Ich komme\u201C, sagte er, \u201Emorgen\u201C sagte er"},
+      {"他说：\u201C", "OK\u201D", "他说：\u201COK\u201D"},
       // Straight quotes that close, and apostrophes.
       {"\"Yes,", "\" he said", "\"Yes,\" he said"},
       {"\"Yes", "\".", "\"Yes\"."},

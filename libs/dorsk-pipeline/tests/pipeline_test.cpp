@@ -11,6 +11,7 @@ namespace {
 using namespace dorsk::testing;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using State = SpoolStatus::State;
 
@@ -82,12 +83,15 @@ class Pipeline : public ::testing::Test {
           {std::make_unique<LevelSegmenter>(), std::make_unique<FedSource>(*feed), nullptr, kind});
     }
     const auto note_activity = [this](SourceKind, bool on) { activity.lock()->push_back(on); };
-    const auto report = [this](std::string what) {
-      return [this, what] { reports.lock()->push_back(what); };
+    const auto lost = [this] { reports.lock()->push_back("lost"); };
+    const auto stopped = [this](TranscriptionStop why, std::span<const SourceKind> sources) {
+      std::string line = why == TranscriptionStop::Failed ? "failed:" : "stalled:";
+      for (const SourceKind source : sources) line += fmt::format(" {}", source_name(source));
+      reports.lock()->push_back(std::move(line));
     };
-    handle = start_pipeline(
-        std::move(inputs), WindowTranscriber(std::make_unique<ScriptedEngine>(engine)), sink(),
-        std::move(spool), {note_activity, partials, clock, report("lost"), report("failed")});
+    handle = start_pipeline(std::move(inputs),
+                            WindowTranscriber(std::make_unique<ScriptedEngine>(engine)), sink(),
+                            std::move(spool), {note_activity, partials, clock, lost, stopped});
   }
 
   void start_spooling(bool partials = false, std::uint64_t max_bytes = AudioSink::kMaxBytes) {
@@ -129,7 +133,7 @@ class Pipeline : public ::testing::Test {
   Guarded<std::vector<std::string>> heard;
   Guarded<std::vector<bool>> activity;
   Guarded<std::vector<SpoolStatus>> statuses;
-  Guarded<std::vector<std::string>> reports;  ///< Lost speech and failed transcription.
+  Guarded<std::vector<std::string>> reports;  ///< Lost speech and stopped transcription.
   std::atomic<bool> sink_panics = false;
   WorkerHandle handle;
 };
@@ -212,7 +216,7 @@ TEST_F(Pipeline, AFailedTranscriptionIsToldOnceAndTheLanesGoOnWithoutQueueingFor
   await(reports, 1);
   mic.utter(200ms);
   system.utter(300ms);
-  EXPECT_THAT(reports.get(), ElementsAre("failed", "lost", "lost"));
+  EXPECT_THAT(reports.get(), ElementsAre("failed: mic system", "lost", "lost"));
   handle.request_stop();
   EXPECT_EQ(format_core_error(error_of(handle.join_transcription_thread())),
             "engine: transcription thread panicked");
@@ -281,6 +285,42 @@ TEST_F(Pipeline, WithoutASpoolAnAbandonedBacklogIsStillTranscribed) {
   unblock();
   must(handle.join_transcription_thread());
   EXPECT_THAT(heard.get(), ElementsAre("mic final #0 at 0: late", "mic final #1 at 200: 200 ms"));
+}
+
+TEST_F(Pipeline, WithoutASpoolAStopGivesUpOnAStuckEngineAndSaysSoOnceForAllLanes) {
+  engine->blocks = true;
+  start(false);
+  mic.utter(100ms);
+  await_calls(1);
+  system.utter(200ms);
+  handle.request_stop();
+  clock->advance(kStuckAfter - 1ms);
+  handle.abandon();  // Slow is not stuck.
+  EXPECT_THAT(reports.get(), IsEmpty());
+
+  clock->advance(1ms);
+  handle.abandon();
+  handle.abandon();
+  unblock();
+  must(handle.join_transcription_thread());
+  EXPECT_THAT(heard.get(), IsEmpty());
+  EXPECT_THAT(reports.get(), ElementsAre("stalled: mic system", "lost", "lost"));
+  EXPECT_EQ(engine->calls, 1);
+}
+
+TEST_F(Pipeline, AStopAlsoGivesUpOnAnEngineStuckAtAPartialWindow) {
+  engine->blocks = true;
+  start(true);
+  mic.speak(500ms);
+  await_calls(1);
+  handle.request_stop();
+  await(activity, 2);  // The lane has handed its final over.
+  clock->advance(kStuckAfter);
+  handle.abandon();
+  unblock();
+  must(handle.join_transcription_thread());
+  EXPECT_THAT(heard.get(), IsEmpty());
+  EXPECT_THAT(reports.get(), ElementsAre("stalled: mic system", "lost"));
 }
 
 TEST_F(Pipeline, LostSpeechIsCountedAndReportedAsAGap) {

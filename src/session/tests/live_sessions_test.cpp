@@ -148,7 +148,10 @@ class Sessions : public ::testing::Test {
     }
     const auto build = [this](auto&&...) -> CoreResult<pipeline::WindowTranscriber> {
       if (engines_left-- == 0) return engine_failure("injected");
-      if (engine_panics) return pipeline::WindowTranscriber(std::make_unique<PanickingEngine>());
+      if (panicking_engines > 0) {
+        --panicking_engines;
+        return pipeline::WindowTranscriber(std::make_unique<PanickingEngine>());
+      }
       return pipeline::WindowTranscriber(std::make_unique<ScriptedEngine>(engine));
     };
     return {.engine = WindowedEngine{.build = build}, .managed_account = managed_account};
@@ -176,7 +179,7 @@ class Sessions : public ::testing::Test {
   Log log;
   LiveSettings settings;
   int engines_left = 100;
-  bool engine_panics = false;
+  int panicking_engines = 0;  ///< Built first, for the microphone if it is on.
   std::optional<auth::AccountIdentity> managed_account;
   std::optional<providers::CloudChoice> cloud;  ///< Instead of the scripted engine.
   const LiveMeeting meeting{.id = "m", .auto_save = true};
@@ -371,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Sessions, AFailedTranscriptionIsToldOnceAndTheRecordingGoesOn) {
   managed_account = {"https://api", "ann"};
-  engine_panics = true;
+  panicking_engines = 1;
   start();
   const std::string recording = *must(sessions.transcript().snapshot()).recording_id;
   const auto utter = [&] {
@@ -385,7 +388,45 @@ TEST_F(Sessions, AFailedTranscriptionIsToldOnceAndTheRecordingGoesOn) {
       [&] { return pipeline::list_spool_files(root / "spool" / recording).size() == 2; }));
   EXPECT_TRUE(sessions.is_running());
   EXPECT_EQ(error_of(sessions.end_live_session()), "engine: transcription thread panicked");
-  EXPECT_THAT(log.get(), ElementsAre(fmt::format("\"{}\"", SegmentSink::kTranscriptionStopped)));
+  EXPECT_THAT(log.get(),
+              ElementsAre("\"live transcription of the microphone has stopped after an internal "
+                          "error\""));
+}
+
+TEST_F(Sessions, EachSourceWhoseTranscriptionStopsIsNamedOnceWhileTheOtherGoesOn) {
+  settings.devices.set({});
+  panicking_engines = 1;
+  start();
+  const auto utter = [&](const std::string& device) {
+    sound->play(device, 500ms);
+    sound->play(device, 1s, 0);
+  };
+  utter("mic");
+  ASSERT_TRUE(eventually([&] { return !log.lock()->empty(); }));
+  utter("mic");
+  utter("system");
+  ASSERT_TRUE(eventually([&] { return texts().size() == 1; }));
+
+  engine->blocks = true;
+  utter("system");
+  ASSERT_TRUE(eventually([&] { return engine->calls == 2; }));
+  utter("system");
+  Guarded<std::vector<std::string>> late;
+  sessions.transcript().set_late_delivery(
+      [&](auto, const TranscriptSegment& segment) { late.lock()->push_back(segment.text); });
+  clock->time.advance(pipeline::kStuckAfter);
+  clock->patience = 10ms;
+  must(sessions.end_live_session());
+  // What the given-up engine still answers is dropped.
+  engine->say("late");
+  ASSERT_TRUE(eventually([&] { return engine.use_count() == 1 && sound->open_devices() == 0; }));
+  sessions.transcript().set_late_delivery({});
+  EXPECT_THAT(late.get(), IsEmpty());
+  EXPECT_THAT(log.get(),
+              ElementsAre("\"live transcription of the microphone has stopped after an internal "
+                          "error\"",
+                          "\"live transcription of system audio stopped responding, and the last "
+                          "words are missing\""));
 }
 
 TEST_F(Sessions, WhatIsSaidAfterTheStopIsNotHeard) {

@@ -6,11 +6,13 @@
 
 namespace dorsk::pipeline {
 
-ChunkRouter::ChunkRouter(std::optional<PipelineSpool> spool, const PipelineOptions& options)
+ChunkRouter::ChunkRouter(std::optional<PipelineSpool> spool, const PipelineOptions& options,
+                         std::vector<SourceKind> sources)
     : clock_(options.clock),
       speech_lost_(options.speech_lost),
-      transcription_failed_(options.transcription_failed) {
-  if (spool) spool_.emplace(std::move(*spool), clock_);
+      transcription_stopped_(options.transcription_stopped),
+      sources_(std::move(sources)) {
+  if (spool) spool_.emplace(std::move(*spool));
 }
 
 Duration ChunkRouter::partial_interval() const {
@@ -24,7 +26,7 @@ void ChunkRouter::send_partial(ChunkMessage message) {
 }
 
 void ChunkRouter::route_speech_chunk(ChunkMessage message) {
-  if (spool_ && spool_->divert(message)) return;
+  if (spool_ && spool_->divert(message, is_stuck_at_final())) return;
   const auto shared = std::make_shared<ChunkMessage>(std::move(message));
   // While the lanes run, the queue closes only once the transcription has failed.
   if (!queue_.send(shared)) keep_or_lose(*shared);
@@ -42,21 +44,50 @@ void ChunkRouter::transcription_worker(WindowTranscriber& transcriber, const Seg
 }
 
 void ChunkRouter::abandon() {
-  // Without a spool the transcription goes on alone, and what it delivers late is still kept.
-  if (spool_) give_up_queue();
+  if (spool_) {
+    (void)give_up_queue();
+    return;
+  }
+  // Without a spool the transcription goes on alone, and what it delivers late is still kept; but
+  // behind a window that it is stuck at, nothing would ever come. The user hears of that first,
+  // which tells of the words lost.
+  const auto backlog = take_queue_if_stuck();
+  if (!backlog) return;
+  tell_stopped(TranscriptionStop::Stalled);
+  for (const auto& message : *backlog) keep_or_lose(*message);
 }
 
 void ChunkRouter::transcription_failed() {
   // Nobody is left to decode the queue, which would grow by a window of speech after another
   // until the stop.
-  give_up_queue();
-  if (transcription_failed_) transcription_failed_();
+  if (give_up_queue()) tell_stopped(TranscriptionStop::Failed);
 }
 
-void ChunkRouter::give_up_queue() {
-  const auto abandoned = abandoned_.lock_ignoring_poison();
-  *abandoned = true;
+bool ChunkRouter::is_stuck(const Flight& flight) const {
+  return flight.since && clock_->now() - *flight.since >= kStuckAfter;
+}
+
+bool ChunkRouter::is_stuck_at_final() const {
+  const auto flight = flight_.lock_ignoring_poison();
+  return flight->at_final && is_stuck(*flight);
+}
+
+bool ChunkRouter::give_up_queue() {
+  const auto flight = flight_.lock_ignoring_poison();
+  const bool was_abandoned = std::exchange(flight->abandoned, true);
   for (const auto& message : queue_.take_finals()) keep_or_lose(*message);
+  return !was_abandoned;
+}
+
+std::optional<std::deque<ChunkQueue::Message>> ChunkRouter::take_queue_if_stuck() {
+  const auto flight = flight_.lock_ignoring_poison();
+  if (flight->abandoned || !is_stuck(*flight)) return std::nullopt;
+  flight->abandoned = true;
+  return queue_.take_finals();
+}
+
+void ChunkRouter::tell_stopped(TranscriptionStop why) {
+  if (transcription_stopped_) transcription_stopped_(why, sources_);
 }
 
 void ChunkRouter::keep_or_lose(const ChunkMessage& message) {
@@ -68,23 +99,40 @@ void ChunkRouter::keep_or_lose(const ChunkMessage& message) {
 }
 
 /// Once anything waits in the spool, later chunks follow it there, which keeps them in order.
+/// Otherwise the final's transcription begins.
 bool ChunkRouter::diverted_from_queue(const ChunkMessage& message) {
-  const auto abandoned = abandoned_.lock();
-  if (*abandoned) return true;
-  if (!spool_ || !spool_->divert(message)) return false;
+  const auto flight = flight_.lock();
+  if (flight->abandoned) return true;
+  if (!spool_ || !spool_->divert(message, /*engine_stuck=*/false)) {
+    *flight = {.since = clock_->now(), .at_final = true};
+    return false;
+  }
   queue_.finish_final();
   return true;
+}
+
+bool ChunkRouter::partial_started() {
+  const auto flight = flight_.lock();
+  if (flight->abandoned) return false;
+  *flight = {.since = clock_->now(), .at_final = false};
+  return true;
+}
+
+bool ChunkRouter::partial_ended() {
+  const auto flight = flight_.lock();
+  flight->since.reset();
+  return !flight->abandoned;
 }
 
 void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscriber& transcriber,
                                    const SegmentCallback& sink) {
   if (diverted_from_queue(message)) return;
-  if (spool_) spool_->final_started();
   const auto segment =
       transcriber.transcribe_window(message.seq, message.kind, message.chunk, true);
 
-  const auto abandoned = abandoned_.lock();
-  if (*abandoned) return;
+  const auto flight = flight_.lock();
+  flight->since.reset();
+  if (flight->abandoned) return;
   queue_.finish_final();
   if (segment) {
     if (spool_) spool_->final_succeeded();
@@ -97,13 +145,14 @@ void ChunkRouter::transcribe_final(const ChunkMessage& message, WindowTranscribe
 
 void ChunkRouter::transcribe_partial(const ChunkMessage& message, WindowTranscriber& transcriber,
                                      const SegmentCallback& sink, const std::stop_token& stop) {
-  if (spool_ && spool_->is_behind()) return;
+  if ((spool_ && spool_->is_behind()) || !partial_started()) return;
   const Instant began = clock_->now();
   // Neither a stop nor the end of an utterance need wait for words that nobody will see.
   const auto segment =
       transcriber.transcribe_window(message.seq, message.kind, message.chunk, false,
                                     [&] { return stop.stop_requested() || queue_.has_final(); });
   partial_cost_ = clock_->now() - began;
+  if (!partial_ended()) return;
   if (!segment) {
     print_diagnostic("dorsk: partial transcription error: {}", format_core_error(segment.error()));
   } else if (*segment) {

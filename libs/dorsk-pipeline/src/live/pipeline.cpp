@@ -8,7 +8,9 @@ namespace dorsk::pipeline {
 WorkerHandle start_pipeline(std::vector<PipelineInput> inputs, WindowTranscriber transcriber,
                             SegmentCallback sink, std::optional<PipelineSpool> spool,
                             const PipelineOptions& options) {
-  const auto router = std::make_shared<ChunkRouter>(std::move(spool), options);
+  std::vector<SourceKind> sources;
+  for (const PipelineInput& input : inputs) sources.push_back(input.kind);
+  const auto router = std::make_shared<ChunkRouter>(std::move(spool), options, std::move(sources));
   WorkerHandle handle([router] { router->abandon(); });
   // The lanes share this pointer, so the last one to end closes the router.
   const std::shared_ptr<ChunkRouter> sending_end(router.get(),

@@ -4,11 +4,9 @@
 
 namespace dorsk::pipeline {
 
-bool SpoolHook::divert(const ChunkMessage& message) {
+bool SpoolHook::divert(const ChunkMessage& message, bool engine_stuck) {
   const auto state = state_.lock();
-  const auto since = state->in_flight_since;
-  const bool stuck = since && clock_->now() - *since >= kStuckAfter;
-  return (stuck || spool_.sink.chunk_count() > 0) && write(*state, message);
+  return (engine_stuck || spool_.sink.chunk_count() > 0) && write(*state, message);
 }
 
 void SpoolHook::keep(const ChunkMessage& message) {
@@ -21,11 +19,8 @@ bool SpoolHook::is_behind() const {
   return state->buffering || spool_.sink.chunk_count() > 0;
 }
 
-void SpoolHook::final_started() { state_.lock()->in_flight_since = clock_->now(); }
-
 bool SpoolHook::final_failed(const ChunkMessage& message, const CoreError& error) {
   const auto state = state_.lock();
-  state->in_flight_since.reset();
   const bool may_pass =
       error.kind == CoreError::Kind::Network || error.kind == CoreError::Kind::LoginRequired;
   if (may_pass && write(*state, message)) return true;
@@ -35,7 +30,6 @@ bool SpoolHook::final_failed(const ChunkMessage& message, const CoreError& error
 
 void SpoolHook::final_succeeded() {
   const auto state = state_.lock();
-  state->in_flight_since.reset();
   if (!state->buffering) return;
   // The engine answers again, but what the spool holds waits for the catch-up all the same: a chunk
   // that the spool could not take, or that was on its way while the engine was stuck, got here

@@ -9,21 +9,16 @@ namespace dorsk::pipeline {
 /// any thread.
 class SpoolHook {
  public:
-  /// An engine that has been at one final window for this long counts as stuck.
-  static constexpr Duration kStuckAfter = 10s;
-
-  SpoolHook(PipelineSpool spool, std::shared_ptr<const Clock> clock)
-      : clock_(std::move(clock)), spool_(std::move(spool)) {}
+  explicit SpoolHook(PipelineSpool spool) : spool_(std::move(spool)) {}
 
   /// Spools the chunk if the engine is stuck or older chunks wait; says whether it did. One that
   /// the spool cannot take is better transcribed late or out of turn than lost.
-  bool divert(const ChunkMessage& message);
+  bool divert(const ChunkMessage& message, bool engine_stuck);
   /// The chunk's last chance: if the spool cannot take it, it counts as a gap.
   void keep(const ChunkMessage& message);
   /// Partial results would only run ahead of the speech that waits.
   bool is_behind() const;
 
-  void final_started();
   /// Keeps the chunk if its error may pass, and says whether it did. Otherwise it counts as a gap.
   bool final_failed(const ChunkMessage& message, const CoreError& error);
   void final_succeeded();
@@ -31,13 +26,11 @@ class SpoolHook {
  private:
   struct State {
     bool buffering = false;
-    std::optional<Instant> in_flight_since;
   };
 
   bool write(State& state, const ChunkMessage& message);
   void report_gap() const;
 
-  std::shared_ptr<const Clock> clock_;
   Guarded<State> state_;
   PipelineSpool spool_;  ///< Used under the lock of `state_`, which keeps its reports in order.
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "dorsk/base/clock.h"
 #include "dorsk/pipeline/spool.h"
 #include "dorsk/pipeline/window_transcriber.h"
@@ -34,6 +36,15 @@ struct PipelineSpool {
   std::function<void(SpoolStatus)> on_status;  ///< Called by one thread at a time.
 };
 
+/// An engine that has been at one window for this long counts as stuck.
+inline constexpr Duration kStuckAfter = 10s;
+
+/// Why a pipeline transcribes nothing more of what its lanes hear.
+enum class TranscriptionStop {
+  Failed,   ///< The transcription thread panicked.
+  Stalled,  ///< A stop gave up on it while it was stuck, with no spool to take the speech.
+};
+
 struct PipelineOptions {
   /// Told when a lane starts or stops hearing speech, on that lane's thread. May be empty.
   std::function<void(SourceKind, bool speaking)> activity;
@@ -43,9 +54,11 @@ struct PipelineOptions {
   /// Told of each final window whose speech is lost without a spool to take it: the engine failed
   /// it, or the transcription thread is gone. On any of the pipeline's threads. May be empty.
   std::function<void()> speech_lost;
-  /// Told once if the transcription thread panics. The lanes go on listening, and what they cut
-  /// out from then on goes to the spool, if there is one, and is lost otherwise. May be empty.
-  std::function<void()> transcription_failed;
+  /// Told at most once, with the sources of all the lanes, when the transcription thread panics or
+  /// stalls. The lanes go on listening, and what they cut out from then on goes to the spool, if
+  /// there is one, and is lost otherwise. On any of the pipeline's threads, or on the one that
+  /// abandons it. May be empty.
+  std::function<void(TranscriptionStop, std::span<const SourceKind>)> transcription_stopped;
 };
 
 /// Runs until every source has ended or a stop is requested. An utterance's partial segments and
