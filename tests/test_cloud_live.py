@@ -309,20 +309,21 @@ def test_what_a_stop_leaves_comes_late_or_is_reported_missing(home, sound, late_
         speaker.kill()
         assert home.files_containing("teardown exceeded")
         app.call("save_note", id="call", meta={"title": "Call"}, startedAtMs=1)
+        if stuck:
+            app.wait_event("live://error")
         gate.open()
 
         def noted():
             return [s["text"] for s in app.call("get_library_note", id="call")["segments"]]
 
         if stuck:
-            stalled = (
-                "live transcription of the microphone stopped responding, and the last words are "
-                "missing"
+            # The user hears of the stuck request, and its words still come.
+            assert app.wait_event("live://error") == (
+                "live transcription of the microphone stopped responding, and the last words may "
+                "come late or not at all"
             )
-            assert app.wait_event("live://error") == stalled
-            assert set(noted()) == {"First words."}
-            app.quit()
-            assert app.events("live://error") == [stalled]
+            wait_until(lambda: "Last words." in noted(), "the late words in the note")
+            assert len(app.events("live://error")) == 1
         elif late_answer == 404:
             assert app.wait_event("live://error") == (
                 "the last words could not be transcribed after the stop and are missing"

@@ -24,7 +24,9 @@ std::string stopped_message(pipeline::TranscriptionStop why, std::span<const Sou
   const std::string named = join(names, " and ");
   if (why == pipeline::TranscriptionStop::Stalled) {
     return fmt::format(
-        "live transcription of {} stopped responding, and the last words are missing", named);
+        "live transcription of {} stopped responding, and the last words may come late or not at "
+        "all",
+        named);
   }
   return fmt::format("live transcription of {} has stopped after an internal error", named);
 }
@@ -71,7 +73,6 @@ void SegmentSink::on_transcription_stopped(pipeline::TranscriptionStop why,
   if (!stalled && !transcript->is_current(generation)) return;
   const std::vector<SourceKind> untold = claim_untold(*told_of_stopped, sources);
   if (untold.empty()) return;
-  if (stalled) told_of_missing_words->store(true);
   emit_live_error(events, stopped_message(why, untold));
 }
 

@@ -13,6 +13,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 using State = SpoolStatus::State;
 
 /// Audio that a test makes up as it goes, in frames of 100 ms.
@@ -287,7 +288,7 @@ TEST_F(Pipeline, WithoutASpoolAnAbandonedBacklogIsStillTranscribed) {
   EXPECT_THAT(heard.get(), ElementsAre("mic final #0 at 0: late", "mic final #1 at 200: 200 ms"));
 }
 
-TEST_F(Pipeline, WithoutASpoolAStopGivesUpOnAStuckEngineAndSaysSoOnceForAllLanes) {
+TEST_F(Pipeline, WithoutASpoolAStopSaysOnceForAllLanesThatTheEngineIsStuckAndKeepsItsLateWords) {
   engine->blocks = true;
   start(false);
   mic.utter(100ms);
@@ -303,12 +304,11 @@ TEST_F(Pipeline, WithoutASpoolAStopGivesUpOnAStuckEngineAndSaysSoOnceForAllLanes
   handle.abandon();
   unblock();
   must(handle.join_transcription_thread());
-  EXPECT_THAT(heard.get(), IsEmpty());
-  EXPECT_THAT(reports.get(), ElementsAre("stalled: mic system", "lost", "lost"));
-  EXPECT_EQ(engine->calls, 1);
+  EXPECT_THAT(heard.get(), ElementsAre("mic final #0 at 0: late", "system final #1 at 0: 200 ms"));
+  EXPECT_THAT(reports.get(), ElementsAre("stalled: mic system"));
 }
 
-TEST_F(Pipeline, AStopAlsoGivesUpOnAnEngineStuckAtAPartialWindow) {
+TEST_F(Pipeline, AStopAlsoTellsOfAnEngineStuckAtAPartialWindow) {
   engine->blocks = true;
   start(true);
   mic.speak(500ms);
@@ -319,8 +319,8 @@ TEST_F(Pipeline, AStopAlsoGivesUpOnAnEngineStuckAtAPartialWindow) {
   handle.abandon();
   unblock();
   must(handle.join_transcription_thread());
-  EXPECT_THAT(heard.get(), IsEmpty());
-  EXPECT_THAT(reports.get(), ElementsAre("stalled: mic system", "lost"));
+  EXPECT_THAT(heard.get(), Contains(StartsWith("mic final #0")));
+  EXPECT_THAT(reports.get(), ElementsAre("stalled: mic system"));
 }
 
 TEST_F(Pipeline, LostSpeechIsCountedAndReportedAsAGap) {

@@ -18,6 +18,7 @@ namespace {
 
 using namespace dorsk::testing;
 using platform::InputDevice;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -417,16 +418,16 @@ TEST_F(Sessions, EachSourceWhoseTranscriptionStopsIsNamedOnceWhileTheOtherGoesOn
   clock->time.advance(pipeline::kStuckAfter);
   clock->patience = 10ms;
   must(sessions.end_live_session());
-  // What the given-up engine still answers is dropped.
+  // What the stuck engine still answers comes late, and is kept.
   engine->say("late");
-  ASSERT_TRUE(eventually([&] { return engine.use_count() == 1 && sound->open_devices() == 0; }));
+  ASSERT_TRUE(eventually([&] { return !late.lock()->empty(); }));
   sessions.transcript().set_late_delivery({});
-  EXPECT_THAT(late.get(), IsEmpty());
+  EXPECT_THAT(late.get(), Contains("late"));
   EXPECT_THAT(log.get(),
               ElementsAre("\"live transcription of the microphone has stopped after an internal "
                           "error\"",
                           "\"live transcription of system audio stopped responding, and the last "
-                          "words are missing\""));
+                          "words may come late or not at all\""));
 }
 
 TEST_F(Sessions, WhatIsSaidAfterTheStopIsNotHeard) {

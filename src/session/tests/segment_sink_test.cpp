@@ -30,7 +30,9 @@ TEST(SegmentSink, EachSourceIsToldToHaveStoppedOnceAndAFailureOnlyWhileItsSessio
   EXPECT_THAT(told, ElementsAre("\"live transcription of the microphone has stopped after an "
                                 "internal error\"",
                                 "\"live transcription of system audio stopped responding, and the "
-                                "last words are missing\""));
+                                "last words may come late or not at all\"",
+                                "\"the last words could not be transcribed after the stop and are "
+                                "missing\""));
 }
 
 }  // namespace

@@ -48,13 +48,9 @@ void ChunkRouter::abandon() {
     (void)give_up_queue();
     return;
   }
-  // Without a spool the transcription goes on alone, and what it delivers late is still kept; but
-  // behind a window that it is stuck at, nothing would ever come. The user hears of that first,
-  // which tells of the words lost.
-  const auto backlog = take_queue_if_stuck();
-  if (!backlog) return;
-  tell_stopped(TranscriptionStop::Stalled);
-  for (const auto& message : *backlog) keep_or_lose(*message);
+  // Without a spool the transcription goes on alone, and what it delivers late is still kept, as
+  // far as the session waits for it. Where it is stuck at one window, the user hears of it once.
+  if (is_stalled_untold()) tell_stopped(TranscriptionStop::Stalled);
 }
 
 void ChunkRouter::transcription_failed() {
@@ -79,11 +75,9 @@ bool ChunkRouter::give_up_queue() {
   return !was_abandoned;
 }
 
-std::optional<std::deque<ChunkQueue::Message>> ChunkRouter::take_queue_if_stuck() {
+bool ChunkRouter::is_stalled_untold() {
   const auto flight = flight_.lock_ignoring_poison();
-  if (flight->abandoned || !is_stuck(*flight)) return std::nullopt;
-  flight->abandoned = true;
-  return queue_.take_finals();
+  return !flight->abandoned && is_stuck(*flight) && !told_stalled_.exchange(true);
 }
 
 void ChunkRouter::tell_stopped(TranscriptionStop why) {

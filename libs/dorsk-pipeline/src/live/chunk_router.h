@@ -57,9 +57,10 @@ class ChunkRouter {
   /// Empties and closes the queue, spooling or losing what it held. False if it was given up
   /// before: the stop has been told already, if there was one to tell.
   [[nodiscard]] bool give_up_queue();
-  /// Empties and closes the queue if the transcription is stuck and nothing gave it up before, and
-  /// hands over what it held.
-  std::optional<std::deque<ChunkQueue::Message>> take_queue_if_stuck();
+  /// Whether the transcription is stuck at a window, still counts, and nobody was told of it yet;
+  /// from now on they count as told.
+  bool is_stalled_untold();
+  std::atomic<bool> told_stalled_ = false;
   void keep_or_lose(const ChunkMessage& message);
   void tell_stopped(TranscriptionStop why);
 

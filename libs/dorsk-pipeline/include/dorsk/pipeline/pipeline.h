@@ -42,7 +42,7 @@ inline constexpr Duration kStuckAfter = 10s;
 /// Why a pipeline transcribes nothing more of what its lanes hear.
 enum class TranscriptionStop {
   Failed,   ///< The transcription thread panicked.
-  Stalled,  ///< A stop gave up on it while it was stuck, with no spool to take the speech.
+  Stalled,  ///< A stop found it stuck at one window, with no spool to take the speech.
 };
 
 struct PipelineOptions {

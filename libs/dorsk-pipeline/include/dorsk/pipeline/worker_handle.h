@@ -35,9 +35,9 @@ class WorkerHandle {
   void request_stop();
 
   /// Gives up on what a stopped pipeline has yet to transcribe: that speech goes to the spool, if
-  /// there is one. Without one, the transcription goes on, unless it has been at one window for
-  /// `kStuckAfter`: then nothing behind that window would come, so it is all lost, and the
-  /// pipeline says that it has stalled. May be called while another thread joins.
+  /// there is one. Without one, the transcription goes on, and what it delivers late is kept; if it
+  /// has been at one window for `kStuckAfter`, the pipeline says once that it has stalled. May be
+  /// called while another thread joins.
   void abandon() const;
 
   /// Waits for every thread; gives the first error that one ended with.
