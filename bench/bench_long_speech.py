@@ -25,9 +25,6 @@ MOST_POINTS_ABOVE_CLI = 1
 LONGEST_RUN = 3
 # A lost sentence, not a word or two that the alignment counts as missing.
 LONGEST_LOST_STRETCH = 7
-# A segment may start a little before the one before it ends, where the model's times of two
-# neighbours meet; more than this says the same speech was written twice.
-OVERLAP = 0.5
 
 
 def run(context):
@@ -64,8 +61,8 @@ def one_reading(context, what, size, reading, roads):
     yield Figure("  whisper-cli: longest run of one text", longest_run(cli), "")
     yield Figure("  whisper-cli: longest stretch of words lost", cli_heard.longest_lost(), "")
     yield Figure(
-        f"  whisper-cli: segments that start more than {OVERLAP} s before the one before them ends",
-        len(overlapping(cli)),
+        f"  whisper-cli: segments that start more than {speech_roads.OVERLAP} s before the one before them ends",
+        len(speech_roads.overlapping(cli)),
         "",
     )
     places = Places(reading, truth, normalise) if context.details else None
@@ -89,9 +86,9 @@ def one_reading(context, what, size, reading, roads):
             "",
             at_most=LONGEST_LOST_STRETCH,
         )
-        overlaps = overlapping(segments)
+        overlaps = speech_roads.overlapping(segments)
         yield Figure(
-            f"  {road}: segments that start more than {OVERLAP} s before the one before them ends",
+            f"  {road}: segments that start more than {speech_roads.OVERLAP} s before the one before them ends",
             len(overlaps),
             "",
             at_most=0,
@@ -138,21 +135,10 @@ def longest_run(segments) -> int:
     return max((len(list(run)) for _, run in itertools.groupby(texts)), default=0)
 
 
-def overlapping(segments) -> list[tuple[speech_roads.Segment, speech_roads.Segment]]:
-    """Each segment with text that starts more than OVERLAP before the one before it ends, with
-    that one."""
-    spoken = [segment for segment in segments if segment.text.strip()]
-    return [(a, b) for a, b in itertools.pairwise(spoken) if b.start < a.end - OVERLAP]
-
-
 def show_overlaps(overlaps) -> None:
     for before, segment in overlaps:
-        print(f"    overlap: {timed(before)}")
-        print(f"         and {timed(segment)}")
-
-
-def timed(segment) -> str:
-    return f"{segment.start:7.2f}-{segment.end:7.2f} s {segment.text.strip()!r}"
+        print(f"    overlap: {speech_roads.timed(before)}")
+        print(f"         and {speech_roads.timed(segment)}")
 
 
 class Places:
@@ -184,4 +170,4 @@ class Places:
         print(f"      said in {names}, from {start:.2f} s to {end:.2f} s; the road wrote there:")
         for segment in segments:
             if segment.start < end and segment.end > start and segment.text.strip():
-                print(f"        {timed(segment)}")
+                print(f"        {speech_roads.timed(segment)}")
