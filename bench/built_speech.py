@@ -6,6 +6,8 @@ kept in the asset cache under a name that says how it was made.
   (or as a `Quieter` recipe says: more quietly, under steady noise, a seeded subset).
 - `long_reading`: every utterance four times, shuffled, with pauses between.
 - `said_twice`: an utterance, a pause, the same again, a pause, and another one.
+- `conversation`: a sentence, a one-word reply by another voice (`words/`), another sentence; as
+  often as the reply kinds asked for, with pauses between.
 """
 
 import itertools
@@ -189,3 +191,111 @@ def said_twice(folder: Path, count: int) -> list[SaidTwice]:
         path = cached(f"bench/said-twice-seed{SEED}/{index}.wav", make)
         files.append(SaidTwice(path, sentence, then))
     return files
+
+
+PLAIN, INSIDE, TWICE, QUIETER = "plain", "inside a word before", "said twice", "10 dB quieter"
+REPLY_KINDS = [PLAIN, INSIDE, TWICE, QUIETER]
+REPLY_GAP = (0.2, 1.0)  # Seconds of silence before a reply and after it, at random between.
+SAID_AGAIN_AFTER = 0.5  # Seconds between the sayings of a reply said twice,
+TWICE_WORD = "yes"  # which is this word.
+REPLY_QUIETER_DB = 10
+TRIPLE_PAUSE = (1.0, 3.0)  # Seconds between the triples of a conversation.
+
+
+@dataclass
+class Reply:
+    word: str
+    kind: str
+    sayings: list[float]  # Where each saying starts, in seconds.
+    seconds: float  # How long one saying lasts.
+    said_at: list[int]  # Where each saying is in its conversation's `said`.
+
+    @property
+    def end(self) -> float:
+        return self.sayings[-1] + self.seconds
+
+
+@dataclass
+class Conversation:
+    path: Path
+    said: list[str]  # Every sentence and saying of a reply, in order.
+    replies: list[Reply]
+
+
+def conversation(speech_folder: Path, name: str, kinds: list[str]) -> Conversation:
+    """A triple for each of `kinds`: a sentence of `english/`, a reply of `words/` (by another
+    voice, at the sentence's level unless quieter) and another sentence. Seeded by the name."""
+    rng = random.Random(f"{SEED}-{name}")
+    english, words = speech_folder / "english", speech_folder / "words"
+    sentences, clips = utterances(english), utterances(words)
+    parts, said, replies = [], [], []
+    for index, kind in enumerate(kinds):
+        if index:
+            parts.append(silence(rng.uniform(*TRIPLE_PAUSE)))
+        before, clip, after = _pick_triple(rng, kind, sentences, clips)
+        first, reply = samples(english, before).astype(float), samples(words, clip)
+        saying = reply * _level(first, reply, kind)
+        parts += [first, silence(rng.uniform(*REPLY_GAP))]
+        starts = [_seconds(parts)]
+        parts.append(saying)
+        if kind == TWICE:
+            parts.append(silence(SAID_AGAIN_AFTER))
+            starts.append(_seconds(parts))
+            parts.append(saying)
+        parts += [silence(rng.uniform(*REPLY_GAP)), samples(english, after)]
+        places = [len(said) + 1 + saying for saying in range(len(starts))]
+        said += [before.text, *[clip.text] * len(starts), after.text]
+        replies.append(Reply(clip.text, kind, starts, len(saying) / speech.RATE, places))
+    parts.append(silence(1))
+
+    def make(target):
+        write(target, np.clip(np.round(np.concatenate(parts)), -32768, 32767))
+
+    return Conversation(cached(f"bench/replies-seed{SEED}/{name}.wav", make), said, replies)
+
+
+def short_conversations(speech_folder: Path, each: int) -> list[Conversation]:
+    """`each` conversations of one triple for every reply kind."""
+    return [
+        conversation(speech_folder, f"short-{index}-{kind.replace(' ', '-')}", [kind])
+        for index in range(each)
+        for kind in REPLY_KINDS
+    ]
+
+
+def long_conversations(speech_folder: Path, count: int) -> list[Conversation]:
+    """`count` conversations of eight triples, two of each reply kind, in a seeded order."""
+    files = []
+    for index in range(count):
+        kinds = REPLY_KINDS * 2
+        random.Random(f"{SEED}-long-{index}").shuffle(kinds)
+        files.append(conversation(speech_folder, f"long-{index}", kinds))
+    return files
+
+
+def _pick_triple(rng, kind, sentences, clips) -> tuple[Utterance, Utterance, Utterance]:
+    """Neither sentence says the reply's word; before a reply of the kind INSIDE, the sentence has
+    a longer word with the reply's letters in it ("not" before "no")."""
+    if kind == INSIDE:
+        pairs = [
+            (clip, sentence)
+            for clip in clips
+            for sentence in sentences
+            if any(clip.text in word and clip.text != word for word in sentence.text.split())
+        ]
+        clip, before = rng.choice(pairs)
+    else:
+        clip = rng.choice([c for c in clips if kind != TWICE or c.text == TWICE_WORD])
+        before = rng.choice([s for s in sentences if clip.text not in s.text.split()])
+    others = [s for s in sentences if s != before and clip.text not in s.text.split()]
+    return before, clip, rng.choice(others)
+
+
+def _level(sentence: np.ndarray, reply: np.ndarray, kind: str) -> float:
+    """The gain that brings the reply to the sentence's RMS, or REPLY_QUIETER_DB below it."""
+    gain = np.sqrt(np.mean(sentence**2) / np.mean(reply.astype(float) ** 2))
+    return gain * 10 ** (-REPLY_QUIETER_DB / 20) if kind == QUIETER else gain
+
+
+def _seconds(parts: list[np.ndarray]) -> float:
+    return sum(len(part) for part in parts) / speech.RATE
