@@ -10,6 +10,9 @@ The sets:
   quieter talker, so 35 dB below the louder: a quiet room where a device hums.
 - 20 dB quieter under pink noise 10 dB below the quieter talker, 30 dB below the louder: a noisy
   room (fans, air conditioning, traffic through a window).
+- 20 dB quieter under recorded noise (`noise/` of FOLDER) 10 dB below the quieter talker: someone
+  washing dishes, or on an exercise bike, in the room. Each mix takes its own seeded stretch of
+  the minute of noise.
 
 Why those levels: 10 to 15 dB of signal over noise is about what a quiet and a noisy room leave a
 talker across the table; a listener still follows without strain, and a recogniser must tell the
@@ -18,12 +21,14 @@ drops text under. The hum, whose power lies below 300 Hz, under most of what mak
 intelligible, gets the gentler 15 dB; the pink noise, which covers the voice's band, the harder
 10 dB. whisper-cli keeps 11 of the 12 sentences at those levels (tried once: 11 under either noise
 5 dB below the quieter talker; at its level, 11 under the hum and 9 under pink noise), so the sets ask whether the program keeps what the model can
-hear, not where the model stops hearing. The noise lies under the whole file, steady, at that level
-below the quieter sentence's RMS, and its generator is seeded by the mix, so the files are the
-same in every run.
+hear, not where the model stops hearing. The recorded noises are not steady (the dishes clatter);
+at 10 dB below the quieter talker whisper-cli keeps 10 of 12 under either (15 dB below the
+dishes: 10 too; 5 dB below the bike: 5). The noise lies under the whole file at that level below
+the quieter sentence's RMS, and its generator, or its stretch of the recording, is seeded by the
+mix, so the files are the same in every run.
 
-Run time: the three later sets take the same seeded 12 of the 28 mixes, so that each road decodes
-64 files rather than 112 (13 minutes in all on a busy 15-core machine). Their
+Run time: the later sets take the same seeded 12 of the 28 mixes, so that each road decodes
+88 files rather than 168. Their
 bounds: the file road keeps at least as many as whisper-cli, and the gate at least as many as the
 road without it. Each set also prints the files that a road lost where the one it is measured
 against kept them.
@@ -48,6 +53,10 @@ SETS = {
     "20 dB quieter, pink noise 10 dB below it": Quieter(
         noise="pink", noise_below_db=10, subset=SUBSET
     ),
+    "20 dB quieter, dishes 10 dB below it": Quieter(
+        noise="dishes", noise_below_db=10, subset=SUBSET
+    ),
+    "20 dB quieter, a bike 10 dB below it": Quieter(noise="bike", noise_below_db=10, subset=SUBSET),
 }
 
 
@@ -56,8 +65,7 @@ def run(context):
         print("(the quieter talker needs --speech FOLDER)")
         return
     sets = {
-        name: built_speech.quieter_talkers(context.speech / "english", recipe)
-        for name, recipe in SETS.items()
+        name: built_speech.quieter_talkers(context.speech, recipe) for name, recipe in SETS.items()
     }
     cli = {
         name: [kept(mix, speech_roads.whisper_cli(MODEL, mix.path, False)) for mix in mixes]

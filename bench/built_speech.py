@@ -3,13 +3,14 @@ faults that only longer or mixed speech shows. Each is seeded, so a run builds t
 kept in the asset cache under a name that says how it was made.
 
 - `quieter_talkers`: a long utterance, half a second of silence, then another one 20 dB quieter
-  (or as a `Quieter` recipe says: more quietly, under steady noise, a seeded subset).
+  (or as a `Quieter` recipe says: more quietly, under steady or recorded noise, a seeded subset).
 - `long_reading`: every utterance four times, shuffled, with pauses between.
 - `said_twice`: an utterance, a pause, the same again, a pause, and another one.
 - `conversation`: a sentence, a one-word reply by another voice (`words/`), another sentence; as
   often as the reply kinds asked for, with pauses between.
 """
 
+import functools
 import itertools
 import random
 from dataclasses import dataclass, field
@@ -24,6 +25,7 @@ QUIETER_DB = 20
 GAP = 0.5  # Seconds between the louder and the quieter talker.
 SEED = 5  # Of the noise and of the subsets.
 HUM_HARMONICS = [1.0, 0.5, 0.35, 0.25, 0.15]  # Amplitudes of 50, 100, ... 250 Hz.
+RECORDED_NOISES = ("dishes", "bike")  # Recordings of `noise/`.
 
 
 @dataclass
@@ -66,11 +68,13 @@ def write(target: Path, *parts: np.ndarray) -> None:
 
 @dataclass
 class Quieter:
-    """How a set of `quieter_talkers` is made. Noise, if any, lies under the whole file, steady,
-    `noise_below_db` below the quieter sentence's RMS, and is seeded by the mix's index."""
+    """How a set of `quieter_talkers` is made. Noise, if any, lies under the whole file, its RMS
+    `noise_below_db` below the quieter sentence's, and is seeded by the mix's index: generated
+    and steady, or a stretch of a recording."""
 
     quieter_db: float = QUIETER_DB
-    noise: str | None = None  # "hum" (mains at 50 Hz and its harmonics) or "pink".
+    # "hum" (mains at 50 Hz and its harmonics), "pink", or one of RECORDED_NOISES.
+    noise: str | None = None
     noise_below_db: float = 0
     subset: int | None = None  # If given, only so many of the mixes, picked by SEED.
 
@@ -85,19 +89,26 @@ class Quieter:
             return list(range(count))
         return sorted(random.Random(SEED).sample(range(count), self.subset))
 
-    def noise_for(self, quieter: np.ndarray, length: int, index: int) -> np.ndarray | float:
+    def noise_for(
+        self, quieter: np.ndarray, length: int, index: int, noise_folder: Path
+    ) -> np.ndarray | float:
         if not self.noise:
             return 0.0
         rng = np.random.default_rng([SEED, index])
-        unit = {"hum": hum, "pink": pink_noise}[self.noise](length, rng)
+        recorded = {
+            name: functools.partial(recorded_noise, noise_folder / f"{name}.flac")
+            for name in RECORDED_NOISES
+        }
+        unit = ({"hum": hum, "pink": pink_noise} | recorded)[self.noise](length, rng)
         level = np.sqrt(np.mean(quieter**2)) * 10 ** (-self.noise_below_db / 20)
         return unit * level
 
 
-def quieter_talkers(folder: Path, recipe: Quieter | None = None) -> list[Mix]:
-    """Each of the four longest utterances followed by every third of the others, quieter, as the
-    recipe says (by default 20 dB quieter, in silence)."""
+def quieter_talkers(speech_folder: Path, recipe: Quieter | None = None) -> list[Mix]:
+    """Each of the four longest utterances of `english/` followed by every third of the others,
+    quieter, as the recipe says (by default 20 dB quieter, in silence)."""
     recipe = recipe or Quieter()
+    folder = speech_folder / "english"
     everyone = utterances(folder)
     lengths = {u.name: len(samples(folder, u)) for u in everyone}
     longest = sorted(everyone, key=lambda u: lengths[u.name], reverse=True)[:4]
@@ -111,7 +122,7 @@ def quieter_talkers(folder: Path, recipe: Quieter | None = None) -> list[Mix]:
         def make(target, louder=louder, quieter=quieter, index=index):
             soft = samples(folder, quieter) * 10 ** (-recipe.quieter_db / 20)
             mix = np.concatenate([samples(folder, louder), silence(GAP), np.round(soft)])
-            mix += recipe.noise_for(soft, len(mix), index)
+            mix += recipe.noise_for(soft, len(mix), index, speech_folder / "noise")
             write(target, np.clip(np.round(mix), -32768, 32767))
 
         mixes.append(Mix(cached(f"bench/{recipe.folder()}/{name}.wav", make), louder, quieter))
@@ -126,6 +137,15 @@ def hum(length: int, rng: np.random.Generator) -> np.ndarray:
         for harmonic, amplitude in enumerate(HUM_HARMONICS, start=1)
     )
     return tone / np.sqrt(np.mean(tone**2))
+
+
+def recorded_noise(path: Path, length: int, rng: np.random.Generator) -> np.ndarray:
+    """A stretch of a recording of noise at RMS 1, from a random point, the recording repeated
+    where it is too short."""
+    noise = np.frombuffer(speech.read_pcm(path), np.int16).astype(float)
+    start = rng.integers(len(noise))
+    stretch = np.tile(noise, (start + length) // len(noise) + 1)[start : start + length]
+    return stretch / np.sqrt(np.mean(stretch**2))
 
 
 def pink_noise(length: int, rng: np.random.Generator) -> np.ndarray:
