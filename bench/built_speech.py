@@ -6,6 +6,7 @@ kept in the asset cache under a name that says how it was made.
   (or as a `Quieter` recipe says: more quietly, under steady or recorded noise, a seeded subset).
 - `long_reading`: every utterance four times, shuffled, with pauses between.
 - `said_twice`: an utterance, a pause, the same again, a pause, and another one.
+- `noise_alone`: a recording of `noise/`, as it is or louder.
 - `conversation`: a sentence, a one-word reply by another voice (`words/`), another sentence; as
   often as the reply kinds asked for, with pauses between.
 """
@@ -146,6 +147,16 @@ def recorded_noise(path: Path, length: int, rng: np.random.Generator) -> np.ndar
     start = rng.integers(len(noise))
     stretch = np.tile(noise, (start + length) // len(noise) + 1)[start : start + length]
     return stretch / np.sqrt(np.mean(stretch**2))
+
+
+def noise_alone(speech_folder: Path, name: str, louder_db: float) -> Path:
+    """One of RECORDED_NOISES as a WAV file, `louder_db` above its recorded level."""
+
+    def make(target):
+        noise = np.frombuffer(speech.read_pcm(speech_folder / f"noise/{name}.flac"), np.int16)
+        write(target, np.clip(np.round(noise * 10 ** (louder_db / 20)), -32768, 32767))
+
+    return cached(f"bench/noise-alone/{name}-{louder_db:g}db-louder.wav", make)
 
 
 def pink_noise(length: int, rng: np.random.Generator) -> np.ndarray:

@@ -22,6 +22,7 @@ GATED = "with the speech gate"
 # A segment may start a little before the one before it ends, where the model's times of two
 # neighbours meet; more than this says the same speech was written twice.
 OVERLAP = 0.5
+NO_SPEECH = "no speech was recognised"  # How `transcribe` fails where it wrote no segment.
 
 
 @dataclass
@@ -52,6 +53,8 @@ def terminal(home, wav) -> list[Segment]:
     # Not `home.run`, whose patience is for tests: a long recording takes minutes.
     command = [home.program, "transcribe", "--language=en", "--format=json", wav]
     done = subprocess.run(command, env=home.environment(), capture_output=True, text=True)
+    if done.returncode != 0 and NO_SPEECH in done.stderr:
+        return []
     assert done.returncode == 0, done.stderr
     return [
         Segment(segment["text"], segment["start_ms"] / 1000, segment["end_ms"] / 1000)
