@@ -28,10 +28,12 @@ the quieter sentence's RMS, and its generator, or its stretch of the recording, 
 mix, so the files are the same in every run.
 
 Run time: the later sets take the same seeded 12 of the 28 mixes, so that each road decodes
-88 files rather than 168. Their
-bounds: the file road keeps at least as many as whisper-cli, and the gate at least as many as the
-road without it. Each set also prints the files that a road lost where the one it is measured
-against kept them.
+88 files rather than 168. Their bounds: each road keeps every file that whisper-cli keeps, and the
+gate at least as many as the road without it. Each set also prints the files that a road lost
+where the one it is measured against kept them.
+
+The checks (`--checks`) take four threads only, and three sets of the same 12 mixes: in silence,
+and under each recorded noise.
 """
 
 import jiwer
@@ -58,49 +60,58 @@ SETS = {
     ),
     "20 dB quieter, a bike 10 dB below it": Quieter(noise="bike", noise_below_db=10, subset=SUBSET),
 }
+# The checks: four threads, in silence and under the recorded noises, 12 mixes each.
+CHECKED_THREADS = ["4 threads"]
+CHECKED = {
+    "20 dB quieter, 12 of the mixes": Quieter(subset=SUBSET),
+    "20 dB quieter, dishes 10 dB below it": SETS["20 dB quieter, dishes 10 dB below it"],
+    "20 dB quieter, a bike 10 dB below it": SETS["20 dB quieter, a bike 10 dB below it"],
+}
 
 
 def run(context):
     if not context.speech:
         print("(the quieter talker needs --speech FOLDER)")
         return
+    recipes = CHECKED if context.checks else SETS
+    threads = {label: THREADS[label] for label in CHECKED_THREADS} if context.checks else THREADS
     sets = {
-        name: built_speech.quieter_talkers(context.speech, recipe) for name, recipe in SETS.items()
+        name: built_speech.quieter_talkers(context.speech, recipe)
+        for name, recipe in recipes.items()
     }
     cli = {
         name: [kept(mix, speech_roads.whisper_cli(MODEL, mix.path, False)) for mix in mixes]
         for name, mixes in sets.items()
     }
-    for name, mixes in sets.items():
-        yield Figure(
-            f"{name}: quieter talker kept, of {len(mixes)}, {MODEL}: whisper-cli -nt",
-            sum(cli[name]),
-            "",
-        )
-    for label, threads in THREADS.items():
-        with threads(Home(context.scratch / label)) as home:
+    for label, with_threads in threads.items():
+        with with_threads(Home(context.scratch / label)) as home:
             home.install_whisper(MODEL)
             app = home.start()
             app.call("set_language", language="en")
             for name, mixes in sets.items():
                 yield from one_set(
-                    f"{name}, {label}", home, app, mixes, cli[name], SETS[name].subset is None
+                    f"{name}, {label}", home, app, mixes, cli[name], recipes[name].subset is None
                 )
             app.terminate()
 
 
 def one_set(what, home, app, mixes, cli, all_kept):
-    """The counts of one set on both roads. Where `all_kept`, each road must keep every file;
-    otherwise the file road at least whisper-cli's count and the gate at least the road's."""
+    """The counts of one set on both roads. Each road keeps every file that whisper-cli keeps, and
+    the gate at least as many as the road without it; where `all_kept`, each road every file."""
     plain = [kept(mix, speech_roads.terminal(home, mix.path)) for mix in mixes]
     gated = [kept(mix, speech_roads.gated(app, mix.path)) for mix in mixes]
     every = len(mixes) if all_kept else None
-    yield Figure(f"  {what}: the file road", sum(plain), "", at_least=every or sum(cli))
-    yield Figure(f"  {what}: with the speech gate", sum(gated), "", at_least=every or sum(plain))
-    show_lost("lost by the file road, kept by whisper-cli", mixes, cli, plain)
+    yield Figure(
+        f"{what}: quieter talker kept, of {len(mixes)}, {MODEL}: whisper-cli -nt", sum(cli), ""
+    )
+    yield Figure("  the file road", sum(plain), "", at_least=every)
+    yield Figure("  with the speech gate", sum(gated), "", at_least=every or sum(plain))
+    for lost_how, heard in (("lost by the file road", plain), ("lost with the gate", gated)):
+        lost = show_lost(f"{lost_how}, kept by whisper-cli", mixes, cli, heard)
+        yield Figure(f"  {lost_how}, kept by whisper-cli", len(lost), "", at_most=0)
     lost = show_lost("lost with the gate, kept without it", mixes, plain, gated)
     yield Figure(
-        f"  {what}: lost with the gate, kept without it",
+        "  lost with the gate, kept without it",
         len(lost),
         "",
         at_most=0 if all_kept else None,

@@ -13,7 +13,7 @@ inside the one before.
 The sets: four conversations of one triple (a sentence, a reply 0.2 to 1 s later, another
 sentence) for each kind of reply (plain; "no" after a sentence with "not" or "now"; "yes" said
 twice, half a second apart; 10 dB quieter than the sentence before), and two long ones of eight
-triples.
+triples. The checks take the short ones and one long one.
 """
 
 import built_speech
@@ -23,7 +23,7 @@ from recognised import normalised, words_recognised
 
 MODELS = ["tiny", "base"]
 SHORT_EACH = 4
-LONG = 2
+LONG = {"bench": 2, "checks": 1}
 NEAR = 1.0  # Seconds around a reply in which a segment may hold it.
 AROUND = 3.0  # Seconds around a lost reply whose segments are printed.
 
@@ -34,15 +34,19 @@ def run(context):
         return
     sets = {
         "short": built_speech.short_conversations(context.speech, SHORT_EACH),
-        "long": built_speech.long_conversations(context.speech, LONG),
+        "long": built_speech.long_conversations(
+            context.speech, LONG["checks" if context.checks else "bench"]
+        ),
     }
     every_file = [file.path for files in sets.values() for file in files]
     for size in MODELS:
         heard = speech_roads.every_road(context.scratch, size, every_file)
+        start = 0
         for name, files in sets.items():
-            of_set = {road: segments[: len(files)] for road, segments in heard.items()}
-            heard = {road: segments[len(files) :] for road, segments in heard.items()}
+            end = start + len(files)
+            of_set = {road: segments[start:end] for road, segments in heard.items()}
             yield from one_set(f"replies, {name}, {size}", files, of_set)
+            start = end
 
 
 def one_set(what, files, heard):
@@ -59,7 +63,7 @@ def one_set(what, files, heard):
         yield Figure(f"  {road}: lost, kept by whisper-cli", sum(lost), "", at_most=0)
         moved = [a and not b for a, b in zip(cli_in_order, in_order, strict=True)]
         yield Figure(
-            f"  {road}: out of order, in order with whisper-cli", sum(moved), "", at_most=0
+            f"  {road}: not kept in order, kept in order by whisper-cli", sum(moved), "", at_most=0
         )
         yield Figure(
             f"  {road}: segments starting over {speech_roads.OVERLAP} s into the one before",
@@ -68,7 +72,9 @@ def one_set(what, files, heard):
             at_most=0,
         )
         show_kinds(files, kept)
-        show_lost(files, heard[road], lost)
+        show_replies("lost", files, heard[road], lost)
+        moved_only = [a and not b for a, b in zip(moved, lost, strict=True)]
+        show_replies("out of place", files, heard[road], moved_only)
 
 
 def judge(files, heard) -> tuple[list[bool], list[bool]]:
@@ -118,13 +124,16 @@ def show_kinds(files, kept) -> None:
     print(f"    kept: {', '.join(counts)}")
 
 
-def show_lost(files, heard, lost) -> None:
-    flags = iter(lost)
+def show_replies(what, files, heard, which) -> None:
+    """Prints each reply of `which`, in the files' order, with the segments around it."""
+    flags = iter(which)
     for file, segments in zip(files, heard, strict=True):
         for reply in file.replies:
             if not next(flags):
                 continue
             when = ", ".join(f"{start:.2f}" for start in reply.sayings)
-            print(f"    lost: {file.path.stem} at {when} s, {reply.word!r} ({reply.kind}); there:")
+            print(
+                f"    {what}: {file.path.stem} at {when} s, {reply.word!r} ({reply.kind}); there:"
+            )
             for segment in around(segments, reply.sayings[0] - AROUND, reply.end + AROUND):
                 print(f"      {speech_roads.timed(segment)}")
