@@ -2,6 +2,8 @@
 the longest stretch of words lost and the segments that overlap the one before them, on each road
 beside whisper-cli with timestamps, for the models that fall into loops or drop sentences.
 
+The checks (`--checks`) take the first two readings, with both models.
+
 With `--details`, each road also prints the reference's words of its longest stretch lost that
 whisper-cli kept, where in the reading they were said and the road's segments there, and the times
 and texts of each pair of overlapping segments."""
@@ -21,13 +23,13 @@ MODELS = ["tiny", "base"]
 # Seed and pauses: the first two orders have sent the models into loops, and tiny lost sentences
 # in all three.
 READINGS = [(7, 0.6, 4.0), (11, 0.3, 8.0), (19, 0.5, 6.0)]
-MOST_POINTS_ABOVE_CLI = 1
+# Points of word errors above whisper-cli that a road may give: tiny none, base one.
+MOST_POINTS_ABOVE_CLI = {"tiny": 0, "base": 1}
 LONGEST_RUN = 3
 # A lost sentence, not a word or two that the alignment counts as missing.
 LONGEST_LOST_STRETCH = 7
-# A segment may start a little before the one before it ends, where the model's times of two
-# neighbours meet; more than this says the same speech was written twice.
-OVERLAP = 0.5
+# The checks: both models on the two readings that have sent them into loops.
+CHECKED = {size: READINGS[:2] for size in MODELS}
 
 
 def run(context):
@@ -35,13 +37,14 @@ def run(context):
         print("(long readings need --speech FOLDER)")
         return
     folder = context.speech / "english"
-    readings = [built_speech.long_reading(folder, *recipe) for recipe in READINGS]
-    for size in MODELS:
+    plan = CHECKED if context.checks else {size: READINGS for size in MODELS}
+    for size, recipes in plan.items():
         with speech_roads.with_threads(Home(context.scratch / f"home-{size}")) as home:
             home.install_whisper(size)
             app = home.start()
             app.call("set_language", language="en")
-            for (seed, shortest, longest), reading in zip(READINGS, readings, strict=True):
+            for seed, shortest, longest in recipes:
+                reading = built_speech.long_reading(folder, seed, shortest, longest)
                 what = f"{size}, seed {seed}, pauses {shortest}-{longest} s"
                 roads = {
                     "the file road": partial(speech_roads.terminal, home, reading.path),
@@ -64,8 +67,8 @@ def one_reading(context, what, size, reading, roads):
     yield Figure("  whisper-cli: longest run of one text", longest_run(cli), "")
     yield Figure("  whisper-cli: longest stretch of words lost", cli_heard.longest_lost(), "")
     yield Figure(
-        f"  whisper-cli: segments that start more than {OVERLAP} s before the one before them ends",
-        len(overlapping(cli)),
+        f"  whisper-cli: segments that start more than {speech_roads.OVERLAP} s before the one before them ends",
+        len(speech_roads.overlapping(cli)),
         "",
     )
     places = Places(reading, truth, normalise) if context.details else None
@@ -77,7 +80,7 @@ def one_reading(context, what, size, reading, roads):
             f"  {road}: points above whisper-cli",
             heard.rate - cli_heard.rate,
             "pt",
-            at_most=MOST_POINTS_ABOVE_CLI,
+            at_most=MOST_POINTS_ABOVE_CLI[size],
         )
         yield Figure(f"  {road}: words lost", heard.deletions, "")
         yield Figure(
@@ -89,9 +92,9 @@ def one_reading(context, what, size, reading, roads):
             "",
             at_most=LONGEST_LOST_STRETCH,
         )
-        overlaps = overlapping(segments)
+        overlaps = speech_roads.overlapping(segments)
         yield Figure(
-            f"  {road}: segments that start more than {OVERLAP} s before the one before them ends",
+            f"  {road}: segments that start more than {speech_roads.OVERLAP} s before the one before them ends",
             len(overlaps),
             "",
             at_most=0,
@@ -138,21 +141,10 @@ def longest_run(segments) -> int:
     return max((len(list(run)) for _, run in itertools.groupby(texts)), default=0)
 
 
-def overlapping(segments) -> list[tuple[speech_roads.Segment, speech_roads.Segment]]:
-    """Each segment with text that starts more than OVERLAP before the one before it ends, with
-    that one."""
-    spoken = [segment for segment in segments if segment.text.strip()]
-    return [(a, b) for a, b in itertools.pairwise(spoken) if b.start < a.end - OVERLAP]
-
-
 def show_overlaps(overlaps) -> None:
     for before, segment in overlaps:
-        print(f"    overlap: {timed(before)}")
-        print(f"         and {timed(segment)}")
-
-
-def timed(segment) -> str:
-    return f"{segment.start:7.2f}-{segment.end:7.2f} s {segment.text.strip()!r}"
+        print(f"    overlap: {speech_roads.timed(before)}")
+        print(f"         and {speech_roads.timed(segment)}")
 
 
 class Places:
@@ -184,4 +176,4 @@ class Places:
         print(f"      said in {names}, from {start:.2f} s to {end:.2f} s; the road wrote there:")
         for segment in segments:
             if segment.start < end and segment.end > start and segment.text.strip():
-                print(f"        {timed(segment)}")
+                print(f"        {speech_roads.timed(segment)}")

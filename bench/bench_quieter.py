@@ -10,6 +10,9 @@ The sets:
   quieter talker, so 35 dB below the louder: a quiet room where a device hums.
 - 20 dB quieter under pink noise 10 dB below the quieter talker, 30 dB below the louder: a noisy
   room (fans, air conditioning, traffic through a window).
+- 20 dB quieter under recorded noise (`noise/` of FOLDER) 10 dB below the quieter talker: someone
+  washing dishes, or on an exercise bike, in the room. Each mix takes its own seeded stretch of
+  the minute of noise.
 
 Why those levels: 10 to 15 dB of signal over noise is about what a quiet and a noisy room leave a
 talker across the table; a listener still follows without strain, and a recogniser must tell the
@@ -18,15 +21,19 @@ drops text under. The hum, whose power lies below 300 Hz, under most of what mak
 intelligible, gets the gentler 15 dB; the pink noise, which covers the voice's band, the harder
 10 dB. whisper-cli keeps 11 of the 12 sentences at those levels (tried once: 11 under either noise
 5 dB below the quieter talker; at its level, 11 under the hum and 9 under pink noise), so the sets ask whether the program keeps what the model can
-hear, not where the model stops hearing. The noise lies under the whole file, steady, at that level
-below the quieter sentence's RMS, and its generator is seeded by the mix, so the files are the
-same in every run.
+hear, not where the model stops hearing. The recorded noises are not steady (the dishes clatter);
+at 10 dB below the quieter talker whisper-cli keeps 10 of 12 under either (15 dB below the
+dishes: 10 too; 5 dB below the bike: 5). The noise lies under the whole file at that level below
+the quieter sentence's RMS, and its generator, or its stretch of the recording, is seeded by the
+mix, so the files are the same in every run.
 
-Run time: the three later sets take the same seeded 12 of the 28 mixes, so that each road decodes
-64 files rather than 112 (13 minutes in all on a busy 15-core machine). Their
-bounds: the file road keeps at least as many as whisper-cli, and the gate at least as many as the
-road without it. Each set also prints the files that a road lost where the one it is measured
-against kept them.
+Run time: the later sets take the same seeded 12 of the 28 mixes, so that each road decodes
+88 files rather than 168. Their bounds: each road keeps every file that whisper-cli keeps, and the
+gate at least as many as the road without it. Each set also prints the files that a road lost
+where the one it is measured against kept them.
+
+The checks (`--checks`) take four threads only, and three sets of the same 12 mixes: in silence,
+and under each recorded noise.
 """
 
 import jiwer
@@ -48,6 +55,17 @@ SETS = {
     "20 dB quieter, pink noise 10 dB below it": Quieter(
         noise="pink", noise_below_db=10, subset=SUBSET
     ),
+    "20 dB quieter, dishes 10 dB below it": Quieter(
+        noise="dishes", noise_below_db=10, subset=SUBSET
+    ),
+    "20 dB quieter, a bike 10 dB below it": Quieter(noise="bike", noise_below_db=10, subset=SUBSET),
+}
+# The checks: four threads, in silence and under the recorded noises, 12 mixes each.
+CHECKED_THREADS = ["4 threads"]
+CHECKED = {
+    "20 dB quieter, 12 of the mixes": Quieter(subset=SUBSET),
+    "20 dB quieter, dishes 10 dB below it": SETS["20 dB quieter, dishes 10 dB below it"],
+    "20 dB quieter, a bike 10 dB below it": SETS["20 dB quieter, a bike 10 dB below it"],
 }
 
 
@@ -55,44 +73,45 @@ def run(context):
     if not context.speech:
         print("(the quieter talker needs --speech FOLDER)")
         return
+    recipes = CHECKED if context.checks else SETS
+    threads = {label: THREADS[label] for label in CHECKED_THREADS} if context.checks else THREADS
     sets = {
-        name: built_speech.quieter_talkers(context.speech / "english", recipe)
-        for name, recipe in SETS.items()
+        name: built_speech.quieter_talkers(context.speech, recipe)
+        for name, recipe in recipes.items()
     }
     cli = {
         name: [kept(mix, speech_roads.whisper_cli(MODEL, mix.path, False)) for mix in mixes]
         for name, mixes in sets.items()
     }
-    for name, mixes in sets.items():
-        yield Figure(
-            f"{name}: quieter talker kept, of {len(mixes)}, {MODEL}: whisper-cli -nt",
-            sum(cli[name]),
-            "",
-        )
-    for label, threads in THREADS.items():
-        with threads(Home(context.scratch / label)) as home:
+    for label, with_threads in threads.items():
+        with with_threads(Home(context.scratch / label)) as home:
             home.install_whisper(MODEL)
             app = home.start()
             app.call("set_language", language="en")
             for name, mixes in sets.items():
                 yield from one_set(
-                    f"{name}, {label}", home, app, mixes, cli[name], SETS[name].subset is None
+                    f"{name}, {label}", home, app, mixes, cli[name], recipes[name].subset is None
                 )
             app.terminate()
 
 
 def one_set(what, home, app, mixes, cli, all_kept):
-    """The counts of one set on both roads. Where `all_kept`, each road must keep every file;
-    otherwise the file road at least whisper-cli's count and the gate at least the road's."""
+    """The counts of one set on both roads. Each road keeps every file that whisper-cli keeps, and
+    the gate at least as many as the road without it; where `all_kept`, each road every file."""
     plain = [kept(mix, speech_roads.terminal(home, mix.path)) for mix in mixes]
     gated = [kept(mix, speech_roads.gated(app, mix.path)) for mix in mixes]
     every = len(mixes) if all_kept else None
-    yield Figure(f"  {what}: the file road", sum(plain), "", at_least=every or sum(cli))
-    yield Figure(f"  {what}: with the speech gate", sum(gated), "", at_least=every or sum(plain))
-    show_lost("lost by the file road, kept by whisper-cli", mixes, cli, plain)
+    yield Figure(
+        f"{what}: quieter talker kept, of {len(mixes)}, {MODEL}: whisper-cli -nt", sum(cli), ""
+    )
+    yield Figure("  the file road", sum(plain), "", at_least=every)
+    yield Figure("  with the speech gate", sum(gated), "", at_least=every or sum(plain))
+    for lost_how, heard in (("lost by the file road", plain), ("lost with the gate", gated)):
+        lost = show_lost(f"{lost_how}, kept by whisper-cli", mixes, cli, heard)
+        yield Figure(f"  {lost_how}, kept by whisper-cli", len(lost), "", at_most=0)
     lost = show_lost("lost with the gate, kept without it", mixes, plain, gated)
     yield Figure(
-        f"  {what}: lost with the gate, kept without it",
+        "  lost with the gate, kept without it",
         len(lost),
         "",
         at_most=0 if all_kept else None,

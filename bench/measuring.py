@@ -14,6 +14,7 @@ class Context:
     speech: Path | None  # Real recordings, if the caller has any.
     recordings: int | None = None  # How many of them to use, where a benchmark takes a few.
     details: bool = False  # Whether to print where a figure comes from, where that is cheap.
+    checks: bool = False  # Whether only the quality checks run, on the smaller sets they name.
 
     @staticmethod
     def program(name: str) -> Path:
@@ -29,6 +30,10 @@ class Figure:
     at_most: float | None = None
     at_least: float | None = None
     over: bool = False  # The run was ended at a cap, which is the value; it misses any bound.
+
+    @property
+    def bounded(self) -> bool:
+        return self.at_most is not None or self.at_least is not None or self.over
 
     @property
     def met(self) -> bool:

@@ -1,18 +1,28 @@
 """The segments that each road gives for a recording: whisper-cli, the terminal's `transcribe`
 (which is the file road without the gate) and the file road with the speech gate."""
 
+import itertools
 import json
 import re
 import subprocess
 import time
 from dataclasses import dataclass
+from pathlib import Path
 
 from assets import whisper
 from assets.cache import WHISPER_CPP
+from support.home import Home
 
 THREADS = "4"
 OPTIONS = {"timestamps": True, "accurate": False, "prompt": "", "gateSpeech": False}
 CLI_SEGMENT = re.compile(r"^\[([\d:.]+) --> ([\d:.]+)\]\s*(.*)$", re.MULTILINE)
+CLI = "whisper-cli"
+PLAIN = "the file road"
+GATED = "with the speech gate"
+# A segment may start a little before the one before it ends, where the model's times of two
+# neighbours meet; more than this says the same speech was written twice.
+OVERLAP = 0.5
+NO_SPEECH = "no speech was recognised"  # How `transcribe` fails where it wrote no segment.
 
 
 @dataclass
@@ -43,6 +53,8 @@ def terminal(home, wav) -> list[Segment]:
     # Not `home.run`, whose patience is for tests: a long recording takes minutes.
     command = [home.program, "transcribe", "--language=en", "--format=json", wav]
     done = subprocess.run(command, env=home.environment(), capture_output=True, text=True)
+    if done.returncode != 0 and NO_SPEECH in done.stderr:
+        return []
     assert done.returncode == 0, done.stderr
     return [
         Segment(segment["text"], segment["start_ms"] / 1000, segment["end_ms"] / 1000)
@@ -63,6 +75,31 @@ def gated(app, wav) -> list[Segment]:
         Segment(segment["text"], segment["startMs"] / 1000, segment["endMs"] / 1000)
         for segment in app.events("file://segment")[before:]
     ]
+
+
+def every_road(scratch: Path, size: str, wavs: list[Path]) -> dict[str, list[list[Segment]]]:
+    """Each road's segments of each recording: whisper-cli's, then the program's on four threads
+    without the gate and with it."""
+    heard = {CLI: [whisper_cli(size, wav) for wav in wavs]}
+    with with_threads(Home(scratch / f"home-{size}")) as home:
+        home.install_whisper(size)
+        app = home.start()
+        app.call("set_language", language="en")
+        heard[PLAIN] = [terminal(home, wav) for wav in wavs]
+        heard[GATED] = [gated(app, wav) for wav in wavs]
+        app.terminate()
+    return heard
+
+
+def overlapping(segments: list[Segment]) -> list[tuple[Segment, Segment]]:
+    """Each segment with text that starts more than OVERLAP before the one before it ends, with
+    that one."""
+    spoken = [segment for segment in segments if segment.text.strip()]
+    return [(a, b) for a, b in itertools.pairwise(spoken) if b.start < a.end - OVERLAP]
+
+
+def timed(segment: Segment) -> str:
+    return f"{segment.start:7.2f}-{segment.end:7.2f} s {segment.text.strip()!r}"
 
 
 def with_threads(home):
