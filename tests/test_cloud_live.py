@@ -379,10 +379,12 @@ def test_late_words_that_take_too_long_are_reported_missing(home, sound):
     with HttpProvider() as provider:
         app = start_app(home)
         gate = stop_before_the_last_words(app, provider, sound, cloud(provider.add_to(app), "m"))
-        assert app.wait_event("live://error") == (
+        missing = (
             'the last words of "Call" could not be transcribed within 20 minutes of the stop and '
             "are missing"
         )
+        # At this speed the stop also finds the request stuck, and says so first.
+        assert app.wait_event("live://error", lambda error: error == missing)
         gate.open()
         assert noted(app, "call") == ["First words."]
 
