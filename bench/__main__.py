@@ -16,7 +16,7 @@ from pathlib import Path
 
 from measuring import Context
 
-ON_REQUEST = {"busy"}
+ON_REQUEST = {"busy", "long_cost"}
 QUALITY = ["said_twice", "long_speech", "quieter", "replies", "noise"]
 SPEECH_FOLDERS = ["english", "words", "noise"]  # What the quality checks read of `--speech`.
 names = sorted(

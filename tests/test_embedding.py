@@ -147,7 +147,7 @@ def test_a_downloaded_model_finds_notes_by_meaning_also_after_a_restart(home, pu
     app.call("delete_embedding_model", id="e5-small")
     assert app.call("embedding_model") is None and best_note(app, "roses") is None
     assert not row(app, "e5-small")["ready"] and not (home.data / "embed-model").exists()
-    assert len(query(home, "SELECT id FROM chunk")) == 6
+    assert len(query(home, "SELECT id FROM chunk")) == len(NOTES) + 1  # With "doctor".
 
 
 def test_a_download_goes_on_where_it_ended_and_a_deletion_stops_it(home, published):
