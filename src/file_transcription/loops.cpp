@@ -7,6 +7,9 @@
 namespace dorsk::file_transcription {
 namespace {
 
+/// How many times shorter text that goes round in a loop gets, at least.
+constexpr double kLooping = 2;
+
 bool same_text(const TranscriptSegment& a, const TranscriptSegment& b) {
   const NormalizedText first = normalize_text(a.text);
   return !first.empty() && first == normalize_text(b.text);
@@ -29,7 +32,6 @@ std::vector<SegmentRun> repeated_texts(const Transcript& segments) {
 std::vector<SegmentRun> compressible_windows(const Transcript& segments) {
   constexpr Duration kWindow = 30s;
   constexpr std::size_t kShortestText = 100;
-  constexpr double kLooping = 2;
   std::vector<SegmentRun> runs;
   for (std::size_t first = 0; first < segments.size(); ++first) {
     const Duration until = segments[first].start + kWindow;
@@ -69,6 +71,12 @@ double compression_ratio(std::string_view text) {
     at += copy ? longest : 1;
   }
   return coded == 0 ? 1 : static_cast<double>(text.size()) / static_cast<double>(coded);
+}
+
+bool goes_round(std::string_view text) {
+  // Shorter, a reply said a few times over compresses as well.
+  constexpr std::size_t kShortestLoop = 40;
+  return text.size() >= kShortestLoop && compression_ratio(text) > kLooping;
 }
 
 std::vector<SegmentRun> looping_runs(const Transcript& segments) {

@@ -22,6 +22,9 @@ struct SegmentRun {
 /// goes round in a loop gives 2 and more.
 double compression_ratio(std::string_view text);
 
+/// Whether a text goes round in a loop within itself, as "he is, he is, he is, he is".
+bool goes_round(std::string_view text);
+
 /// The runs, in order and apart from one another, where one text comes back at least three times
 /// in a row, or where the text of half a minute compresses too well. Timing cannot tell such a
 /// run from a sentence said three times, for a loop may keep times that follow the speech.

@@ -102,31 +102,61 @@ bool lasts_beyond_its_words(const TranscriptSegment& segment) {
          briskest_speech_of(segment.text) + kShortestPause + kShortestWord;
 }
 
+/// A segment under which speech goes on after a pause that the speech before could already hold
+/// all its words.
+struct GoingOn {
+  std::size_t index;
+  Stretch pause;
+  /// How much speech the detector hears under the segment before the pause.
+  Duration speech_before;
+  /// Whether the speech it hears after the pause ends before the next segment's words begin, as
+  /// a saying of its own does, where the words of one sentence run on into the next segment.
+  bool ends_apart;
+};
+
 /// The segments whose words may not fill them: by how much speech the detector hears under each,
 /// and where.
 struct Overfull {
   /// Those under which it hears far more speech than their words take: decoding skipped some.
   std::vector<SegmentRun> skipping;
-  /// Those under which speech goes on after a pause beyond their words, and that pause.
-  std::vector<std::pair<std::size_t, Stretch>> going_on;
+  /// Those under which speech goes on after a pause beyond their words.
+  std::vector<GoingOn> going_on;
 };
 
-Overfull overfull_segments(const Transcript& segments, const HearSpeech& hear) {
+/// Whether no speech that the detector hears under the end of `segment` runs on past `next`, where
+/// the segment after it starts.
+bool speech_ends_before(const TranscriptSegment& segment, Duration next,
+                        std::span<const HeardSpeech> heard) {
+  return std::ranges::none_of(heard, [&](const HeardSpeech& speech) {
+    return speech.begin < segment.end && speech.end > next + kFringe;
+  });
+}
+
+/// `segments` of a recording `length` long.
+Overfull overfull_segments(const Transcript& segments, Duration length, const HearSpeech& hear) {
+  const auto next_start = [&](std::size_t index) {
+    return index + 1 < segments.size() ? segments[index + 1].start : length;
+  };
   std::vector<std::size_t> lasting;
   std::vector<Stretch> asked;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (!lasts_beyond_its_words(segments[i])) continue;
     lasting.push_back(i);
-    asked.push_back({segments[i].start, segments[i].end});
+    // Beyond its end, to hear where its last speech ends.
+    asked.push_back({segments[i].start, std::min(length, next_start(i) + 2 * kFringe)});
   }
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
   Overfull overfull;
   for (std::size_t k = 0; k < lasting.size(); ++k) {
-    const TranscriptSegment& segment = segments[lasting[k]];
-    if (holds_more_speech_than_its_words(segment, heard[k]))
-      overfull.skipping.push_back({lasting[k], lasting[k] + 1});
-    else if (const auto pause = pause_after_its_words(segment, heard[k]))
-      overfull.going_on.emplace_back(lasting[k], *pause);
+    const std::size_t index = lasting[k];
+    const TranscriptSegment& segment = segments[index];
+    if (holds_more_speech_than_its_words(segment, heard[k])) {
+      overfull.skipping.push_back({index, index + 1});
+    } else if (const auto pause = pause_after_its_words(segment, heard[k])) {
+      overfull.going_on.push_back({index, *pause,
+                                   speech_within({segment.start, pause->from}, heard[k]),
+                                   speech_ends_before(segment, next_start(index), heard[k])});
+    }
   }
   return overfull;
 }
@@ -217,6 +247,26 @@ void take_in_audible_speech(std::vector<Doubt>& doubts, const Transcript& segmen
 
 // Listening again.
 
+/// Whether `segment` says again what `before` said, in less time than its words take said
+/// briskly: Whisper repeating itself, not a second saying.
+bool echoes(const TranscriptSegment& segment, const TranscriptSegment& before) {
+  return hear_the_same(segment.text, before.text) &&
+         segment.end - segment.start < briskest_speech_of(segment.text);
+}
+
+/// Leaves out of a decoding alone, without the text before to guide it, what Whisper may make of
+/// a cut-off word: nothing, a text that goes round within itself, or the text before said again.
+void drop_what_goes_round(Transcript& heard) {
+  Transcript kept;
+  for (TranscriptSegment& segment : heard) {
+    if (words_of(segment.text).empty() || goes_round(segment.text) ||
+        (!kept.empty() && echoes(segment, kept.back())))
+      continue;
+    kept.push_back(std::move(segment));
+  }
+  heard = std::move(kept);
+}
+
 /// Decodes stretches of the recording alone, each once, and hears them.
 class Listener {
  public:
@@ -240,6 +290,7 @@ class Listener {
       TranscribeOptions options = options_;
       options.speech_ends = [this, from, to] { return last_speech_ends(hear_, from, to); };
       Transcript heard = TRY(engine_.transcribe_long(window, kSpeechRate, options));
+      drop_what_goes_round(heard);
       for (TranscriptSegment& segment : heard) shift_segment(segment, from);
       append(segments, std::move(heard));
     }
@@ -340,17 +391,51 @@ TranscriptSegment fitted(TranscriptSegment segment, Duration from, Duration unti
   return segment;
 }
 
-/// What stays of `segment`, whose speech goes on after `pause`: where the speech before the pause,
-/// heard alone, says the same words, the segment ends at the pause, and what is heard after it
-/// follows as a saying of its own. Otherwise the words took all its speech, and it stays.
+/// Whether `after`, heard alone after the pause, is the last words of `segment`, and the speech
+/// before the pause no more than the rest of them take said slowly: its words went on over it.
+bool its_words_go_on(const TranscriptSegment& segment, const GoingOn& going_on,
+                     const Transcript& after) {
+  const auto before = words_before_ending(segment.text, text_of(after));
+  return before && going_on.speech_before <= slowest_speech_of(*before);
+}
+
+/// The texts of `heard` that say other words than `segment`.
+Transcript unsaid_by(const TranscriptSegment& segment, const Transcript& heard) {
+  Transcript unsaid;
+  std::ranges::copy_if(heard, std::back_inserter(unsaid), [&](const TranscriptSegment& other) {
+    return says_other_words_than(segment.text, other.text);
+  });
+  return unsaid;
+}
+
+/// What stays of `segment`, whose speech goes on after a pause. The speech after the pause is
+/// heard alone first, for it is mostly the shorter: where it says only the segment's last words,
+/// those took all its speech, and it stays; where it says other words and ends as a saying of its
+/// own, those follow the segment's. Otherwise the speech before the pause is heard alone too, and
+/// the segment's words stay on the side that says them again; the other side keeps what was heard
+/// there. Where neither does, it stays.
 CoreResult<Transcript> parted_after_its_words(Listener& listener, const TranscriptSegment& segment,
-                                              Stretch pause) {
-  const Duration cut = middle_of(pause);
-  const Transcript before = TRY(listener.decode_alone({segment.start, cut}));
-  if (!hear_the_same(text_of(before), segment.text)) return Transcript{segment};
-  Transcript kept{fitted(segment, segment.start, pause.from)};
-  for (TranscriptSegment& heard : TRY(listener.decode_alone({cut, segment.end}))) {
-    if (!words_of(heard.text).empty()) kept.push_back(std::move(heard));
+                                              const GoingOn& going_on) {
+  const Duration cut = middle_of(going_on.pause);
+  Transcript after = TRY(listener.decode_alone({cut, segment.end}));
+  Transcript unsaid = unsaid_by(segment, after);
+  if (after.empty() || (unsaid.empty() && its_words_go_on(segment, going_on, after)))
+    return Transcript{segment};
+  if (!unsaid.empty() && going_on.ends_apart) {
+    Transcript kept{fitted(segment, segment.start, unsaid.front().start)};
+    append(kept, std::move(unsaid));
+    return kept;
+  }
+  Transcript before = TRY(listener.decode_alone({segment.start, cut}));
+  Transcript kept;
+  if (hear_the_same(text_of(before), segment.text)) {
+    kept.push_back(fitted(segment, segment.start, going_on.pause.from));
+    append(kept, std::move(after));
+  } else if (hear_the_same(text_of(after), segment.text)) {
+    kept = std::move(before);
+    kept.push_back(fitted(segment, going_on.pause.to, segment.end));
+  } else {
+    kept.push_back(segment);
   }
   return kept;
 }
@@ -493,7 +578,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const HearSpeech& hear) {
   if (!options.timestamps || !engine.carries_context()) return segments;
   const Duration length = samples_to_duration(samples.size());
-  const Overfull overfull = overfull_segments(segments, hear);
+  const Overfull overfull = overfull_segments(segments, length, hear);
   std::vector<Doubt> doubts = doubts_in(segments, length, overfull.skipping, hear);
   take_in_audible_speech(doubts, segments, samples);
   const std::set<std::size_t> looping = in_loops(segments);
@@ -508,11 +593,12 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
         {doubts[i].replaced, what_stays(std::move(again), segments, doubts[i], looping)});
   }
   // A segment that a doubt took in was heard again with the speech around it.
-  for (const auto& [index, pause] : overfull.going_on) {
+  for (const GoingOn& going_on : overfull.going_on) {
     if (cancelled()) return segments;
+    const std::size_t index = going_on.index;
     if (mended(mends, index)) continue;
     mends.push_back(
-        {{index, index + 1}, TRY(parted_after_its_words(listener, segments[index], pause))});
+        {{index, index + 1}, TRY(parted_after_its_words(listener, segments[index], going_on))});
   }
   kAppLog.info("second look: {} doubts, {} pieces decoded again, {:.1f} s of {:.1f} s",
                mends.size(), listener.pieces(), to_seconds(listener.listened()),

@@ -18,6 +18,8 @@ constexpr Duration kLongestPauses = 1s;
 /// How near a text heard a second time is to the first: an edit distance of at most 30 % of its
 /// letters.
 constexpr float kHeardNear = 0.7F;
+/// Fewer of a text's letters than this found in another, and it says other words.
+constexpr float kHeardOtherwise = 0.5F;
 /// Fewer words than this must be found as they stand: a few letters are nearly found anywhere.
 constexpr std::size_t kFewWords = 3;
 
@@ -38,6 +40,10 @@ Duration slowest_speech_of(std::string_view text) {
   for (const char32_t c : normalize_text(text))
     slowest += is_cjk(c) ? kSlowestSyllable : kSlowestLetter;
   return slowest;
+}
+
+Duration slowest_speech_of(std::span<const NormalizedText> words) {
+  return slowest_speech_of(to_utf8(joined(words)));
 }
 
 Duration usual_speech_of(std::string_view text) {
@@ -71,6 +77,14 @@ bool says_the_words_of(std::string_view whole, std::string_view part) {
   return text_containment(joined(wanted), joined(said)) >= kHeardNear;
 }
 
+bool says_other_words_than(std::string_view whole, std::string_view part) {
+  const std::vector<NormalizedText> wanted = words_of(part);
+  const std::vector<NormalizedText> said = words_of(whole);
+  if (wanted.empty()) return false;
+  if (wanted.size() < kFewWords) return !holds_in_order(said, wanted);
+  return text_containment(joined(wanted), joined(said)) < kHeardOtherwise;
+}
+
 bool hear_the_same(std::string_view one, std::string_view other) {
   constexpr std::size_t kFewLetters = 4;
   const NormalizedText first = normalize_text(one);
@@ -78,6 +92,25 @@ bool hear_the_same(std::string_view one, std::string_view other) {
   const auto longer = std::max(first.size(), second.size());
   return longer <= std::min(first.size(), second.size()) + kFewLetters &&
          text_similarity(first, second) >= kHeardNear;
+}
+
+std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,
+                                                               std::string_view ending) {
+  constexpr std::size_t kFewestEnding = 2;
+  const std::vector<NormalizedText> said = words_of(whole);
+  const std::vector<NormalizedText> last = words_of(ending);
+  if (last.size() < kFewestEnding || last.size() >= said.size()) return std::nullopt;
+  const auto ends_so = [&](std::size_t count) {
+    const std::span<const NormalizedText> its_last = std::span(said).last(count);
+    if (last.size() < kFewWords) return std::ranges::equal(its_last, last);
+    return text_similarity(joined(its_last), joined(last)) >= kHeardNear;
+  };
+  // The ending may have been heard with a word more or less at the cut.
+  for (const std::size_t count : {last.size(), last.size() - 1, last.size() + 1}) {
+    if (count > 0 && count < said.size() && ends_so(count))
+      return std::vector(said.begin(), said.end() - static_cast<std::ptrdiff_t>(count));
+  }
+  return std::nullopt;
 }
 
 bool begins_where_it_ended(std::string_view earlier, std::string_view later) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "dorsk/core/dedup.h"
@@ -10,8 +12,9 @@
 
 namespace dorsk::file_transcription {
 
-/// The longest that a text can take said slowly, with pauses and a breath.
+/// The longest that a text, or its words, can take said slowly, with pauses and a breath.
 Duration slowest_speech_of(std::string_view text);
+Duration slowest_speech_of(std::span<const NormalizedText> words);
 
 /// About as long as a text takes said once at an everyday pace, without pauses.
 Duration usual_speech_of(std::string_view text);
@@ -28,9 +31,19 @@ std::vector<NormalizedText> words_of(std::string_view text);
 /// an edit distance of 30 % of their letters. A text without words is said by any.
 bool says_the_words_of(std::string_view whole, std::string_view part);
 
+/// Whether `part` says other words than `whole`: not a word or two of it, nor with more words,
+/// most of their letters anywhere in it. Less sure than `says_the_words_of` the other way, as the
+/// same words heard far otherwise are.
+bool says_other_words_than(std::string_view whole, std::string_view part);
+
 /// Whether two texts are the same words heard a little otherwise: nearly the same letters, and
 /// as many of them but for fewer than a word.
 bool hear_the_same(std::string_view one, std::string_view other);
+
+/// The words that `whole` says before its last ones, where those are the words of `ending`
+/// heard a little otherwise, two at least and not all of them; none where it ends otherwise.
+std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,
+                                                               std::string_view ending);
 
 /// Whether `later` begins with the last words of `earlier`, enough of them not to be chance.
 bool begins_where_it_ended(std::string_view earlier, std::string_view later);

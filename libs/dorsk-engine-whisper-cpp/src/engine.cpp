@@ -196,8 +196,9 @@ class WhisperCppEngine final : public OfflineEngine {
     // Suppressing Whisper's notes on noise ("(wind blowing)") makes it repeat a sentence instead.
     // So it may write them, and they are left out here.
     params.suppress_nst = false;
-    if (options.only_the_audio && !reads_windows_quickly()) {
-      params.audio_ctx = audio_context_for(samples.size());
+    if (options.only_the_audio) {
+      if (!reads_windows_quickly()) params.audio_ctx = audio_context_for(samples.size());
+      params.max_tokens = most_tokens_for(samples.size());
     }
     forward_callbacks(options, params);
     EndOfSpeech end_of_speech(options);

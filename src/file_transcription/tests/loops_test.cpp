@@ -22,6 +22,13 @@ TEST(CompressionRatio, IsNearOneForSpeechAndHighForALoop) {
   EXPECT_GT(compression_ratio(times(" No, no, no.", 20)), 10);
 }
 
+TEST(GoesRound, IsALoopWithinOneTextLongEnoughNotToBeARepliesRepeat) {
+  EXPECT_TRUE(goes_round(" But he is, he is, he is, he is, he is, he is, he is, he is"));
+  EXPECT_FALSE(goes_round(" Yes. Yes. Yes. Yes."));
+  EXPECT_FALSE(goes_round(kSpeech));
+  EXPECT_FALSE(goes_round(""));
+}
+
 TEST(LoopingRuns, FindOneTextThreeTimesInARowOrHalfAMinuteThatCompressesTooWell) {
   const std::string_view other = " And then they went home.";
   const std::string_view again = " you don't mean that you thought me so silly";

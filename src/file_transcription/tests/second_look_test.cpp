@@ -282,6 +282,17 @@ TEST_F(SecondLook, AReplyUnderASegmentThatEndsLongAfterItsWordsStays) {
   expect_said_at(mended, "week", {starts_[2]});
 }
 
+TEST_F(SecondLook, AReplyWhoseSegmentBeginsOverTheQuestionBeforeItKeepsTheQuestion) {
+  say({"agree", "yes", "budget"}, {}, {600ms, 1s});
+  // Whisper wrote only the reply, from where the question starts.
+  const Transcript early{{.text = " Yes.", .start = 0s, .end = ends_[1]},
+                         {.text = std::string(kBudget), .start = starts_[2], .end = end()}};
+  const Transcript mended = look_again(early, heard_speech());
+  expect_said_at(mended, "plan", {0s});
+  expect_said_at(mended, "Yes", {starts_[1]});
+  expect_said_at(mended, "budget", {starts_[2]});
+}
+
 TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearStaysInOrderWhateverItsScript) {
   // Whisper wrote a sentence over the speech of two, and decoded again they say other words: the
   // sentence may have been said where decoding alone jumped over it.

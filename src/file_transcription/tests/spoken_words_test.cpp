@@ -1,5 +1,6 @@
 #include "file_transcription/spoken_words.h"
 
+#include "dorsk/base/text.h"
 #include "dorsk/testing/testing.h"
 
 namespace dorsk::file_transcription {
@@ -30,6 +31,17 @@ TEST(SaysTheWordsOf, FindsAFewWordsAsWordsAndMoreHeardALittleOtherwise) {
     EXPECT_EQ(says_the_words_of(whole, part), says) << part << " in" << whole;
 }
 
+TEST(SaysOtherWordsThan, WantsAWordOrTwoMissingOrMostLettersOfMore) {
+  const std::string_view line = " When however, the loose tra was quite nice and to them,";
+  EXPECT_TRUE(says_other_words_than(line, " You don't need that you thought me so silly."));
+  EXPECT_TRUE(says_other_words_than(line, " Ben"));
+  EXPECT_TRUE(says_other_words_than(" I don't know what you mean.", " No."));
+  // The same words heard far otherwise, and a word of it.
+  EXPECT_FALSE(says_other_words_than(line, " The 2st was quite nice and today."));
+  EXPECT_FALSE(says_other_words_than(line, " them."));
+  EXPECT_FALSE(says_other_words_than(line, "..."));
+}
+
 TEST(HearTheSame, TakesNearlyTheSameLettersAsManyOfThemButForAWord) {
   EXPECT_TRUE(hear_the_same(" Then we shall see, said he.", " Then we shall see, says he."));
   EXPECT_FALSE(hear_the_same(" Yes.", " Yes. Yes."));
@@ -46,6 +58,24 @@ TEST(BeginsWhereItEnded, WantsEnoughOfTheSameWordsAtTheSeam) {
   EXPECT_FALSE(begins_where_it_ended(" I don't know.", " Yes."));
 }
 
+TEST(WordsBeforeEnding, AreTheRestWhereATextEndsWithTheWordsOfAnother) {
+  const std::string_view line = " Something warm and living quickeneth me, it must be near.";
+  const auto rest = [&](std::string_view ending) {
+    std::string words;
+    for (const NormalizedText& word :
+         words_before_ending(line, ending).value_or(std::vector<NormalizedText>{}))
+      words += to_utf8(word) + " ";
+    return words;
+  };
+  EXPECT_EQ(rest(" it must be near."), "something warm and living quickeneth me ");
+  EXPECT_EQ(rest(" living quickening me, it must be near"), "something warm and ");
+  // All of its words are no ending; nor are other words, nor one that may be chance.
+  EXPECT_EQ(rest(line), "");
+  EXPECT_EQ(rest(" But he is, he is, he is."), "");
+  EXPECT_EQ(rest(" near."), "");
+  EXPECT_EQ(words_before_ending("我们需要在月底前批准预算。", "批准预算").value().size(), 8);
+}
+
 TEST(SpeechOfAText, IsLongerSaidSlowlyAndACharacterOfHanIsASyllable) {
   const std::string_view line = " You don't mean that you thought me so silly?";
   EXPECT_LT(briskest_speech_of(line), usual_speech_of(line));
@@ -53,6 +83,7 @@ TEST(SpeechOfAText, IsLongerSaidSlowlyAndACharacterOfHanIsASyllable) {
   // Twelve characters take about as long as a sentence of thirty letters.
   EXPECT_GT(usual_speech_of("我们需要在月底前批准预算。"), usual_speech_of(" Yes, I think so."));
   EXPECT_EQ(usual_speech_of("..."), Duration{});
+  EXPECT_EQ(slowest_speech_of(words_of(line)), slowest_speech_of(line));
 }
 
 }  // namespace
