@@ -1,12 +1,13 @@
 """Quarter-hour readings (`--speech FOLDER`): word errors, the longest run of one text in a row,
-the longest stretch of words lost and the segments that overlap the one before them, on each road
+the longest stretch of words lost, the segments that overlap the one before them and those of
+several words stamped in almost no time (a text put where its speech is not), on each road
 beside whisper-cli with timestamps, for the models that fall into loops or drop sentences.
 
 The checks (`--checks`) take the first two readings, with both models.
 
 With `--details`, each road also prints the reference's words of its longest stretch lost that
-whisper-cli kept, where in the reading they were said and the road's segments there, and the times
-and texts of each pair of overlapping segments."""
+whisper-cli kept, where in the reading they were said and the road's segments there, the times
+and texts of each pair of overlapping segments, and each segment in almost no time."""
 
 import itertools
 from functools import partial
@@ -71,6 +72,8 @@ def one_reading(context, what, size, reading, roads):
         len(speech_roads.overlapping(cli)),
         "",
     )
+    cli_squeezed = len(speech_roads.squeezed(cli))
+    yield Figure("  whisper-cli: segments of several words in almost no time", cli_squeezed, "")
     places = Places(reading, truth, normalise) if context.details else None
     for road, transcribe in roads.items():
         segments = transcribe()
@@ -99,9 +102,18 @@ def one_reading(context, what, size, reading, roads):
             "",
             at_most=0,
         )
+        squeezed = speech_roads.squeezed(segments)
+        yield Figure(
+            f"  {road}: segments of several words in almost no time",
+            len(squeezed),
+            "",
+            at_most=cli_squeezed,
+        )
         if places:
             places.show_lost(heard.worst_lost(cli_heard), segments)
             show_overlaps(overlaps)
+            for segment in squeezed:
+                print(f"    squeezed: {speech_roads.timed(segment)}")
 
 
 class Heard:

@@ -22,6 +22,9 @@ GATED = "with the speech gate"
 # A segment may start a little before the one before it ends, where the model's times of two
 # neighbours meet; more than this says the same speech was written twice.
 OVERLAP = 0.5
+# A word takes longer than this to say, and Whisper's own times for a few of them are not shorter.
+SHORTEST_WORD = 0.05
+SQUEEZED_WORDS = 3
 NO_SPEECH = "no speech was recognised"  # How `transcribe` fails where it wrote no segment.
 
 
@@ -96,6 +99,17 @@ def overlapping(segments: list[Segment]) -> list[tuple[Segment, Segment]]:
     that one."""
     spoken = [segment for segment in segments if segment.text.strip()]
     return [(a, b) for a, b in itertools.pairwise(spoken) if b.start < a.end - OVERLAP]
+
+
+def squeezed(segments: list[Segment]) -> list[Segment]:
+    """The segments of several words stamped in far less time than anyone takes to say them: a
+    text put where its speech is not."""
+    return [
+        segment
+        for segment in segments
+        if (words := len(segment.text.split())) >= SQUEEZED_WORDS
+        and segment.end - segment.start < words * SHORTEST_WORD
+    ]
 
 
 def timed(segment: Segment) -> str:

@@ -408,6 +408,13 @@ Transcript unsaid_by(const TranscriptSegment& segment, const Transcript& heard) 
   return unsaid;
 }
 
+/// Whether the speech from `cut` on is where the words of `next` begin, before Whisper's time for
+/// them: heard alone up to the end of `next`, it begins with the same words.
+CoreResult<bool> begins_the_next(Listener& listener, Duration cut, const TranscriptSegment& next) {
+  const Transcript joined = TRY(listener.decode_alone({cut, next.end}));
+  return begin_alike(text_of(joined), next.text);
+}
+
 /// What stays of `segment`, whose speech goes on after a pause. The speech after the pause is
 /// heard alone first, for it is mostly the shorter: where it says only the segment's last words,
 /// those took all its speech, and it stays; where it says other words and ends as a saying of its
@@ -415,11 +422,14 @@ Transcript unsaid_by(const TranscriptSegment& segment, const Transcript& heard) 
 /// the segment's words stay on the side that says them again; the other side keeps what was heard
 /// there. Where neither does, it stays.
 CoreResult<Transcript> parted_after_its_words(Listener& listener, const TranscriptSegment& segment,
-                                              const GoingOn& going_on) {
+                                              const GoingOn& going_on,
+                                              const TranscriptSegment* next) {
   const Duration cut = middle_of(going_on.pause);
   Transcript after = TRY(listener.decode_alone({cut, segment.end}));
   Transcript unsaid = unsaid_by(segment, after);
   if (after.empty() || (unsaid.empty() && its_words_go_on(segment, going_on, after)))
+    return Transcript{segment};
+  if (!unsaid.empty() && next && TRY(begins_the_next(listener, cut, *next)))
     return Transcript{segment};
   if (!unsaid.empty() && going_on.ends_apart) {
     Transcript kept{fitted(segment, segment.start, unsaid.front().start)};
@@ -483,15 +493,25 @@ std::optional<std::size_t> farthest_heard_again(const Transcript& again, const T
   return farthest;
 }
 
+/// What listening again to a doubt heard: its last and widest decoding, and the words of every
+/// decoding of it, whose times may differ from the last one's but whose words were heard there.
+struct HeardAgain {
+  Transcript last;
+  std::string every_word;
+};
+
 /// Listens again to the doubt, taken out over the segments beside it whose words it heard:
 /// Whisper may have ended a segment early, begun one late, or put a sentence on the speech of the
 /// one after it, and only a decoding of both can tell which holds that speech.
-CoreResult<Transcript> heard_with_neighbours(Listener& listener, const Transcript& segments,
+CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcript& segments,
                                              Doubt& doubt, const Room& room) {
-  Transcript again = TRY(listen_to(listener, doubt.span));
-  for (int widening = 0; widening < kMostWidenings; ++widening) {
-    const auto before = farthest_heard_again(again, segments, doubt, room, true);
-    const auto after = farthest_heard_again(again, segments, doubt, room, false);
+  HeardAgain heard;
+  for (int widening = 0;; ++widening) {
+    heard.last = TRY(listen_to(listener, doubt.span));
+    heard.every_word += text_of(heard.last);
+    if (widening == kMostWidenings) break;
+    const auto before = farthest_heard_again(heard.last, segments, doubt, room, true);
+    const auto after = farthest_heard_again(heard.last, segments, doubt, room, false);
     if (!before && !after) break;
     if (before) {
       doubt.replaced.first = *before;
@@ -503,9 +523,8 @@ CoreResult<Transcript> heard_with_neighbours(Listener& listener, const Transcrip
       const Duration to = *after + 1 < segments.size() ? segments[*after + 1].start : room.span.to;
       doubt.span.to = std::clamp(to, segments[*after].end, room.span.to);
     }
-    again = TRY(listen_to(listener, doubt.span));
   }
-  return again;
+  return heard;
 }
 
 // What stays.
@@ -519,23 +538,25 @@ void put_in_order(Transcript& again, TranscriptSegment segment, Stretch span) {
   again.insert(at, fitted(std::move(segment), from, until));
 }
 
-/// What stays of a doubt's stretch: what listening again heard there, and each text of the
-/// first decoding there whose words it did not hear, but for what went round in a loop. Where it
-/// heard the same words as the first decoding, that stays, for the text before guided it.
-Transcript what_stays(Transcript again, const Transcript& segments, const Doubt& doubt,
+/// What stays of a doubt's stretch: what listening again heard there last, and each text of the
+/// first decoding there whose words no decoding of it heard, but for what went round in a loop;
+/// a text heard by a narrower decoding is not put back over speech that the last one heard as
+/// other words. Where the last heard the same words as the first decoding, that stays, for the
+/// text before guided it.
+Transcript what_stays(HeardAgain heard, const Transcript& segments, const Doubt& doubt,
                       const std::set<std::size_t>& looping) {
   const auto [first, last] = doubt.replaced;
   const std::span replaced(segments.begin() + first, segments.begin() + last);
   const bool loops = std::ranges::any_of(std::views::iota(first, last),
                                          [&](std::size_t i) { return looping.contains(i); });
-  const std::string heard = text_of(again);
-  if (!replaced.empty() && !loops && hear_the_same(heard, text_of(replaced)))
+  if (!replaced.empty() && !loops && hear_the_same(text_of(heard.last), text_of(replaced)))
     return {replaced.begin(), replaced.end()};
+  Transcript kept = std::move(heard.last);
   for (std::size_t i = first; i < last; ++i) {
-    if (!looping.contains(i) && !says_the_words_of(heard, segments[i].text))
-      put_in_order(again, segments[i], doubt.span);
+    if (!looping.contains(i) && !says_the_words_of(heard.every_word, segments[i].text))
+      put_in_order(kept, segments[i], doubt.span);
   }
-  return again;
+  return kept;
 }
 
 /// The segments of the loops.
@@ -588,17 +609,19 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   for (std::size_t i = 0; i < doubts.size(); ++i) {
     if (cancelled()) return segments;
     const Room room = room_for(doubts, i, segments.size(), length);
-    Transcript again = TRY(heard_with_neighbours(listener, segments, doubts[i], room));
+    HeardAgain heard = TRY(heard_with_neighbours(listener, segments, doubts[i], room));
     mends.push_back(
-        {doubts[i].replaced, what_stays(std::move(again), segments, doubts[i], looping)});
+        {doubts[i].replaced, what_stays(std::move(heard), segments, doubts[i], looping)});
   }
   // A segment that a doubt took in was heard again with the speech around it.
   for (const GoingOn& going_on : overfull.going_on) {
     if (cancelled()) return segments;
     const std::size_t index = going_on.index;
     if (mended(mends, index)) continue;
-    mends.push_back(
-        {{index, index + 1}, TRY(parted_after_its_words(listener, segments[index], going_on))});
+    mends.push_back({{index, index + 1},
+                     TRY(parted_after_its_words(
+                         listener, segments[index], going_on,
+                         index + 1 < segments.size() ? &segments[index + 1] : nullptr))});
   }
   kAppLog.info("second look: {} doubts, {} pieces decoded again, {:.1f} s of {:.1f} s",
                mends.size(), listener.pieces(), to_seconds(listener.listened()),

@@ -113,6 +113,14 @@ std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view 
   return std::nullopt;
 }
 
+bool begin_alike(std::string_view one, std::string_view other) {
+  const std::vector<NormalizedText> first = words_of(one);
+  const std::vector<NormalizedText> second = words_of(other);
+  const std::size_t count = std::min({kFewWords, first.size(), second.size()});
+  return count > 0 && text_similarity(joined(std::span(first).first(count)),
+                                      joined(std::span(second).first(count))) >= kHeardNear;
+}
+
 bool begins_where_it_ended(std::string_view earlier, std::string_view later) {
   constexpr std::size_t kFewestLetters = 8;
   const std::vector<NormalizedText> ended = words_of(earlier);

@@ -45,6 +45,9 @@ bool hear_the_same(std::string_view one, std::string_view other);
 std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,
                                                                std::string_view ending);
 
+/// Whether two texts begin with the same few words, heard a little otherwise.
+bool begin_alike(std::string_view one, std::string_view other);
+
 /// Whether `later` begins with the last words of `earlier`, enough of them not to be chance.
 bool begins_where_it_ended(std::string_view earlier, std::string_view later);
 

@@ -293,6 +293,18 @@ TEST_F(SecondLook, AReplyWhoseSegmentBeginsOverTheQuestionBeforeItKeepsTheQuesti
   expect_said_at(mended, "budget", {starts_[2]});
 }
 
+TEST_F(SecondLook, TheFirstWordsOfASentenceUnderTheSegmentBeforeItAreWrittenOnce) {
+  // Whisper stamped the second sentence late, and the first one's segment runs on over its
+  // first words.
+  const Duration late = starts_[1] + 1200ms;
+  const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = late},
+                         {.text = std::string(kCountry), .start = late, .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "And so", {late});
+  EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
+}
+
 TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearStaysInOrderWhateverItsScript) {
   // Whisper wrote a sentence over the speech of two, and decoded again they say other words: the
   // sentence may have been said where decoding alone jumped over it.

@@ -58,6 +58,15 @@ TEST(BeginsWhereItEnded, WantsEnoughOfTheSameWordsAtTheSeam) {
   EXPECT_FALSE(begins_where_it_ended(" I don't know.", " Yes."));
 }
 
+TEST(BeginAlike, TakesTheFirstFewWordsHeardALittleOtherwise) {
+  EXPECT_TRUE(
+      begin_alike(" Rejoined the eunuch. Who then was the reciter?", " Regined the eunuch."));
+  EXPECT_TRUE(begin_alike(" Then.", " Then said the eunuch."));
+  EXPECT_FALSE(begin_alike(" Yes. Then said the eunuch.", " Then said the eunuch."));
+  EXPECT_FALSE(begin_alike(" No.", " Now we are done."));
+  EXPECT_FALSE(begin_alike("...", " Then said the eunuch."));
+}
+
 TEST(WordsBeforeEnding, AreTheRestWhereATextEndsWithTheWordsOfAnother) {
   const std::string_view line = " Something warm and living quickeneth me, it must be near.";
   const auto rest = [&](std::string_view ending) {
