@@ -267,7 +267,9 @@ void drop_what_goes_round(Transcript& heard) {
   heard = std::move(kept);
 }
 
-/// Decodes stretches of the recording alone, each once, and hears them.
+/// Decodes stretches of the recording alone, window by window, each window once, and hears them.
+/// A window ends where an earlier one did wherever it can: a stretch heard again with more around
+/// it then decodes only what it gained.
 class Listener {
  public:
   Listener(OfflineEngine& engine, SampleView samples, const TranscribeOptions& options,
@@ -278,29 +280,20 @@ class Listener {
 
   /// Each window of `piece` by itself, without prompt or carried context.
   CoreResult<Transcript> decode_alone(Stretch piece) {
-    const auto key = std::pair(piece.from.count(), piece.to.count());
-    if (const auto known = decoded_.find(key); known != decoded_.end()) return known->second;
     const std::size_t begin = std::min(duration_to_samples(piece.from), samples_.size());
     const std::size_t end =
         std::clamp<std::size_t>(duration_to_samples(piece.to), begin, samples_.size());
     Transcript segments;
-    for (const SampleView window : split_file_windows(samples_.subspan(begin, end - begin))) {
-      const Duration from = samples_to_duration(window.data() - samples_.data());
-      const Duration to = from + samples_to_duration(window.size());
-      TranscribeOptions options = options_;
-      options.speech_ends = [this, from, to] { return last_speech_ends(hear_, from, to); };
-      Transcript heard = TRY(engine_.transcribe_long(window, kSpeechRate, options));
-      drop_what_goes_round(heard);
-      for (TranscriptSegment& segment : heard) shift_segment(segment, from);
-      append(segments, std::move(heard));
+    for (std::size_t at = begin; at < end;) {
+      const std::size_t until = window_end(at, end);
+      append(segments, TRY(decode_window(at, until)));
+      at = until;
     }
-    ++pieces_;
-    listened_ += piece.to - piece.from;
-    return decoded_.emplace(key, std::move(segments)).first->second;
+    return segments;
   }
 
-  /// How many pieces it decoded, and how long they are together.
-  std::size_t pieces() const { return pieces_; }
+  /// How many windows it decoded, and how long they are together.
+  std::size_t windows() const { return decoded_.size(); }
   Duration listened() const { return listened_; }
 
  private:
@@ -313,12 +306,40 @@ class Listener {
     return options;
   }
 
+  /// Where the window from sample `at` of a piece that ends at `end` ends: at the farthest cut of
+  /// an earlier window within its reach, unless that leaves it short, and else at the quietest
+  /// moment near its longest.
+  std::size_t window_end(std::size_t at, std::size_t end) {
+    constexpr std::size_t kShortestReused = 5 * kSpeechRate;
+    const auto beyond = cuts_.upper_bound(std::min(end, at + kLongestFileWindow));
+    if (beyond != cuts_.begin() && *std::prev(beyond) >= at + kShortestReused)
+      return *std::prev(beyond);
+    const std::size_t size = first_window_size(samples_.subspan(at, end - at));
+    if (at + size < end) cuts_.insert(at + size);
+    return at + size;
+  }
+
+  CoreResult<Transcript> decode_window(std::size_t begin, std::size_t end) {
+    const auto key = std::pair(begin, end);
+    if (const auto known = decoded_.find(key); known != decoded_.end()) return known->second;
+    const Duration from = samples_to_duration(begin);
+    const Duration to = samples_to_duration(end);
+    TranscribeOptions options = options_;
+    options.speech_ends = [this, from, to] { return last_speech_ends(hear_, from, to); };
+    Transcript heard =
+        TRY(engine_.transcribe_long(samples_.subspan(begin, end - begin), kSpeechRate, options));
+    drop_what_goes_round(heard);
+    for (TranscriptSegment& segment : heard) shift_segment(segment, from);
+    listened_ += to - from;
+    return decoded_.emplace(key, std::move(heard)).first->second;
+  }
+
   OfflineEngine& engine_;
   SampleView samples_;
   TranscribeOptions options_;
   const HearSpeech& hear_;
-  std::map<std::pair<Duration::rep, Duration::rep>, Transcript> decoded_;
-  std::size_t pieces_ = 0;
+  std::map<std::pair<std::size_t, std::size_t>, Transcript> decoded_;
+  std::set<std::size_t> cuts_;  ///< Where windows ended at a quiet moment, in samples.
   Duration listened_{};
 };
 
@@ -363,13 +384,46 @@ CoreResult<Transcript> saying_by_saying(Listener& listener, Stretch span,
   return all;
 }
 
+/// `span` cut in the middle of each pause between sayings that the detector hears there and no
+/// segment of `decoded` spans: no segment lies in two parts.
+std::vector<Stretch> parts_of(Stretch span, std::span<const HeardSpeech> heard,
+                              const Transcript& decoded) {
+  std::vector<Stretch> parts{span};
+  for (const Stretch between : pauses_within(span, heard, kPauseBetweenSayings)) {
+    const Duration cut = middle_of(between);
+    if (std::ranges::any_of(decoded, [&](const TranscriptSegment& segment) {
+          return segment.start < cut && cut < segment.end;
+        }))
+      continue;
+    parts.back().to = cut;
+    parts.push_back({cut, span.to});
+  }
+  return parts;
+}
+
+/// The segments of `decoded` whose middle lies in `part`.
+Transcript within(const Transcript& decoded, Stretch part) {
+  Transcript inside;
+  std::ranges::copy_if(decoded, std::back_inserter(inside), [&](const TranscriptSegment& segment) {
+    const Duration middle = middle_of({segment.start, segment.end});
+    return part.from <= middle && middle < part.to;
+  });
+  return inside;
+}
+
 /// What listening again hears in `span`: all of it decoded alone, which keeps the context of
-/// whole sentences, and where that leaves doubt, saying by saying.
+/// whole sentences, and in each part of it where that leaves doubt, saying by saying.
 CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
   const std::vector<HeardSpeech> heard = listener.hear(span);
-  Transcript whole = TRY(listener.decode_alone(span));
+  const Transcript whole = TRY(listener.decode_alone(span));
   if (!leaves_doubt(whole, span, heard)) return whole;
-  return saying_by_saying(listener, span, heard);
+  Transcript all;
+  for (const Stretch part : parts_of(span, heard, whole)) {
+    Transcript decoded = within(whole, part);
+    if (leaves_doubt(decoded, part, heard)) decoded = TRY(saying_by_saying(listener, part, heard));
+    append(all, std::move(decoded));
+  }
+  return all;
 }
 
 // A segment whose speech goes on after its words.
@@ -623,8 +677,8 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                          listener, segments[index], going_on,
                          index + 1 < segments.size() ? &segments[index + 1] : nullptr))});
   }
-  kAppLog.info("second look: {} doubts, {} pieces decoded again, {:.1f} s of {:.1f} s",
-               mends.size(), listener.pieces(), to_seconds(listener.listened()),
+  kAppLog.info("second look: {} doubts, {} windows decoded again, {:.1f} s of {:.1f} s",
+               mends.size(), listener.windows(), to_seconds(listener.listened()),
                to_seconds(length));
   return spliced(std::move(segments), std::move(mends));
 }

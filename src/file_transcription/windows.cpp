@@ -4,13 +4,17 @@
 
 namespace dorsk::file_transcription {
 
-std::vector<SampleView> split_file_windows(SampleView samples) {
+std::size_t first_window_size(SampleView samples) {
   constexpr std::size_t kShortest = kSpeechRate * 59 / 2;
-  constexpr std::size_t kLongest = kSpeechRate * 61 / 2;
+  return samples.size() <= kLongestFileWindow
+             ? samples.size()
+             : quietest_point(samples, kShortest, kLongestFileWindow);
+}
+
+std::vector<SampleView> split_file_windows(SampleView samples) {
   std::vector<SampleView> windows;
   while (!samples.empty()) {
-    const std::size_t size =
-        samples.size() <= kLongest ? samples.size() : quietest_point(samples, kShortest, kLongest);
+    const std::size_t size = first_window_size(samples);
     windows.push_back(samples.first(size));
     samples = samples.subspan(size);
   }

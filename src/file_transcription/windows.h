@@ -4,6 +4,13 @@
 
 namespace dorsk::file_transcription {
 
+/// The most samples of a window of a recording at `kSpeechRate`: 30.5 s.
+constexpr std::size_t kLongestFileWindow = kSpeechRate * 61 / 2;
+
+/// How many samples the first window of `samples` takes: all of them up to the longest window,
+/// and else up to the quietest moment of its last second.
+std::size_t first_window_size(SampleView samples);
+
 /// Cuts a recording at `kSpeechRate` into pieces of about 30 s, and never more than 30.5 s, at the
 /// quietest moments.
 std::vector<SampleView> split_file_windows(SampleView samples);

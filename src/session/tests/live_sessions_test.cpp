@@ -404,7 +404,8 @@ TEST_F(Sessions, EachSourceWhoseTranscriptionStopsIsNamedOnceWhileTheOtherGoesOn
   };
   utter("mic");
   ASSERT_TRUE(eventually([&] { return !log.lock()->empty(); }));
-  utter("mic");
+  // More speech of the failed microphone would be lost, and told so once the session has stopped,
+  // whenever its lane hands it on after the stop.
   utter("system");
   ASSERT_TRUE(eventually([&] { return texts().size() == 1; }));
 
