@@ -81,18 +81,21 @@ bool holds_more_speech_than_its_words(const TranscriptSegment& segment,
          slowest_speech_of(segment.text) + kMissed;
 }
 
-/// The first pause under `segment` that the detector hears where the speech before it could
+/// The longest pause under `segment` that the detector hears where the speech before it could
 /// already hold all its words, and a word's worth of speech follows: a reply, or the sentence said
-/// again, may be written once with it.
+/// again, may be written once with it. Two sayings are parted by a longer pause than a breath
+/// within one.
 std::optional<Stretch> pause_after_its_words(const TranscriptSegment& segment,
                                              std::span<const HeardSpeech> heard) {
   const Stretch times{segment.start, segment.end};
+  std::optional<Stretch> longest;
   for (const Stretch pause : pauses_within(times, heard, kShortestPause)) {
     if (speech_within({times.from, pause.from}, heard) >= briskest_speech_of(segment.text) &&
-        speech_within({pause.to, times.to}, heard) >= kShortestWord)
-      return pause;
+        speech_within({pause.to, times.to}, heard) >= kShortestWord &&
+        (!longest || pause.to - pause.from > longest->to - longest->from))
+      longest = pause;
   }
-  return std::nullopt;
+  return longest;
 }
 
 /// Whether a segment lasts long enough that its words may not fill it: only then does the
@@ -583,31 +586,37 @@ CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcrip
 
 // What stays.
 
-/// Puts `segment` among `again` where its start places it, within the room between the segments
-/// there: its times may have slid, its place among the words did not.
+/// Puts `segment` among `again` where its start places it, before one that starts with it, within
+/// the room between the segments there: its times may have slid, its place among the words did not.
 void put_in_order(Transcript& again, TranscriptSegment segment, Stretch span) {
-  const auto at = std::ranges::upper_bound(again, segment.start, {}, &TranscriptSegment::start);
+  const auto at = std::ranges::lower_bound(again, segment.start, {}, &TranscriptSegment::start);
   const Duration from = at == again.begin() ? span.from : std::prev(at)->end;
   const Duration until = at == again.end() ? span.to : at->start;
   again.insert(at, fitted(std::move(segment), from, until));
 }
 
 /// What stays of a doubt's stretch: what listening again heard there last, and each text of the
-/// first decoding there whose words no decoding of it heard, but for what went round in a loop;
-/// a text heard by a narrower decoding is not put back over speech that the last one heard as
-/// other words. Where the last heard the same words as the first decoding, that stays, for the
-/// text before guided it.
+/// first decoding there whose words it did not hear, but for what went round in a loop. A text
+/// that a narrower decoding heard and the last one says a little otherwise is not put back as
+/// well, for its times may have slid onto other speech; one that the last one lost is. Where the
+/// last heard the same words as the first decoding, that stays, for the text before guided it.
 Transcript what_stays(HeardAgain heard, const Transcript& segments, const Doubt& doubt,
                       const std::set<std::size_t>& looping) {
   const auto [first, last] = doubt.replaced;
   const std::span replaced(segments.begin() + first, segments.begin() + last);
   const bool loops = std::ranges::any_of(std::views::iota(first, last),
                                          [&](std::size_t i) { return looping.contains(i); });
-  if (!replaced.empty() && !loops && hear_the_same(text_of(heard.last), text_of(replaced)))
+  const std::string last_heard = text_of(heard.last);
+  if (!replaced.empty() && !loops && hear_the_same(last_heard, text_of(replaced)))
     return {replaced.begin(), replaced.end()};
+  // The last decoding says the words, or says them a little otherwise where another heard them.
+  const auto heard_again = [&](std::string_view text) {
+    return says_the_words_of(last_heard, text) ||
+           (says_the_words_of(heard.every_word, text) && !says_other_words_than(last_heard, text));
+  };
   Transcript kept = std::move(heard.last);
   for (std::size_t i = first; i < last; ++i) {
-    if (!looping.contains(i) && !says_the_words_of(heard.every_word, segments[i].text))
+    if (!looping.contains(i) && !heard_again(segments[i].text))
       put_in_order(kept, segments[i], doubt.span);
   }
   return kept;

@@ -157,6 +157,23 @@ TEST_F(SecondLook, ASentenceSaidTwiceAndWrittenOnceOverBothSayingsComesOutTwiceI
   expect_said_at(mended, "fellow Americans", {starts_[2]});
 }
 
+TEST_F(SecondLook, ASentenceSaidTwiceWithABreathInEachAndWrittenOnceComesOutTwice) {
+  say({"budget", "budget", "jfk"});
+  const Transcript once{{.text = std::string(kBudget), .start = 0s, .end = ends_[1]},
+                        {.text = std::string(kCountry), .start = starts_[2], .end = end()}};
+  // A breath before "the end of the month" in each saying, shorter than the pause between them.
+  std::vector<HeardSpeech> heard;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Duration breath = starts_[i] + (ends_[i] - starts_[i]) * 7 / 10;
+    heard.push_back({starts_[i], breath});
+    heard.push_back({breath + 400ms, ends_[i]});
+  }
+  heard.push_back({starts_[2], end()});
+  const Transcript mended = look_again(once, heard);
+  expect_said_at(mended, "budget", {0s, starts_[1]});
+  expect_said_at(mended, "fellow Americans", {starts_[2]});
+}
+
 TEST_F(SecondLook, ASentenceSaidTwiceStaysWhereWhisperWroteOnlyTheEndOfTheFirstSaying) {
   say({"jfk", "jfk", "budget"});
   // Its end over the whole of the first saying; the second one whole.
