@@ -10,9 +10,6 @@ The sets:
   quieter talker, so 35 dB below the louder: a quiet room where a device hums.
 - 20 dB quieter under pink noise 10 dB below the quieter talker, 30 dB below the louder: a noisy
   room (fans, air conditioning, traffic through a window).
-- 20 dB quieter under recorded noise (`noise/` of FOLDER) 10 dB below the quieter talker: someone
-  washing dishes, or on an exercise bike, in the room. Each mix takes its own seeded stretch of
-  the minute of noise.
 
 Why those levels: 10 to 15 dB of signal over noise is about what a quiet and a noisy room leave a
 talker across the table; a listener still follows without strain, and a recogniser must tell the
@@ -20,20 +17,18 @@ quieter sentence from the noise under it, above all where the program measures t
 drops text under. The hum, whose power lies below 300 Hz, under most of what makes speech
 intelligible, gets the gentler 15 dB; the pink noise, which covers the voice's band, the harder
 10 dB. whisper-cli keeps 11 of the 12 sentences at those levels (tried once: 11 under either noise
-5 dB below the quieter talker; at its level, 11 under the hum and 9 under pink noise), so the sets ask whether the program keeps what the model can
-hear, not where the model stops hearing. The recorded noises are not steady (the dishes clatter);
-at 10 dB below the quieter talker whisper-cli keeps 10 of 12 under either (15 dB below the
-dishes: 10 too; 5 dB below the bike: 5). The noise lies under the whole file at that level below
-the quieter sentence's RMS, and its generator, or its stretch of the recording, is seeded by the
-mix, so the files are the same in every run.
+5 dB below the quieter talker; at its level, 11 under the hum and 9 under pink noise), so the sets
+ask whether the program keeps what the model can hear, not where the model stops hearing. The
+noise lies under the whole file at that level below the quieter sentence's RMS, and its generator
+is seeded by the mix, so the files are the same in every run. `bench_quieter_noise` takes the
+same mixes under recorded noise.
 
 Run time: the later sets take the same seeded 12 of the 28 mixes, so that each road decodes
-88 files rather than 168. Their bounds: each road keeps every file that whisper-cli keeps, and the
+64 files rather than 112. Their bounds: each road keeps every file that whisper-cli keeps, and the
 gate at least as many as the road without it. Each set also prints the files that a road lost
 where the one it is measured against kept them.
 
-The checks (`--checks`) take four threads only, and three sets of the same 12 mixes: in silence,
-and under each recorded noise.
+The checks (`--checks`) take four threads only, and the same 12 mixes in silence.
 """
 
 import jiwer
@@ -55,25 +50,21 @@ SETS = {
     "20 dB quieter, pink noise 10 dB below it": Quieter(
         noise="pink", noise_below_db=10, subset=SUBSET
     ),
-    "20 dB quieter, dishes 10 dB below it": Quieter(
-        noise="dishes", noise_below_db=10, subset=SUBSET
-    ),
-    "20 dB quieter, a bike 10 dB below it": Quieter(noise="bike", noise_below_db=10, subset=SUBSET),
 }
-# The checks: four threads, in silence and under the recorded noises, 12 mixes each.
+# The checks: four threads, in silence, 12 mixes.
 CHECKED_THREADS = ["4 threads"]
-CHECKED = {
-    "20 dB quieter, 12 of the mixes": Quieter(subset=SUBSET),
-    "20 dB quieter, dishes 10 dB below it": SETS["20 dB quieter, dishes 10 dB below it"],
-    "20 dB quieter, a bike 10 dB below it": SETS["20 dB quieter, a bike 10 dB below it"],
-}
+CHECKED = {"20 dB quieter, 12 of the mixes": Quieter(subset=SUBSET)}
 
 
 def run(context):
+    yield from run_sets(context, CHECKED if context.checks else SETS)
+
+
+def run_sets(context, recipes: dict[str, Quieter]):
+    """Each set of `recipes` on whisper-cli and on both roads of the program."""
     if not context.speech:
         print("(the quieter talker needs --speech FOLDER)")
         return
-    recipes = CHECKED if context.checks else SETS
     threads = {label: THREADS[label] for label in CHECKED_THREADS} if context.checks else THREADS
     sets = {
         name: built_speech.quieter_talkers(context.speech, recipe)
