@@ -586,29 +586,46 @@ CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcrip
 
 // What stays.
 
-/// Puts `segment` among `again` where its start places it, before one that starts with it, within
-/// the room between the segments there: its times may have slid, its place among the words did not.
-void put_in_order(Transcript& again, TranscriptSegment segment, Stretch span) {
-  const auto at = std::ranges::lower_bound(again, segment.start, {}, &TranscriptSegment::start);
-  const Duration from = at == again.begin() ? span.from : std::prev(at)->end;
-  const Duration until = at == again.end() ? span.to : at->start;
-  again.insert(at, fitted(std::move(segment), from, until));
+/// Where among `again` a text that starts at `start` goes: before the first segment that starts
+/// with it or later, in the room between the segments there, within `span`.
+struct Place {
+  Transcript::iterator at;
+  Stretch room;
+};
+
+Place place_among(Transcript& again, Duration start, Stretch span) {
+  const auto at = std::ranges::lower_bound(again, start, {}, &TranscriptSegment::start);
+  return {at, {at == again.begin() ? span.from : std::prev(at)->end,
+               at == again.end() ? span.to : at->start}};
+}
+
+/// Whether `text`, whose words listening again did not hear, has speech of its own in `room`:
+/// room enough for its words said briskly, or where that leaves less, a decoding of the room
+/// alone hears some of them. Where all the speech around was heard as other words, it has none:
+/// a loop's remnant, that Whisper wrote where it was not said.
+CoreResult<bool> has_speech_of_its_own(Listener& listener, std::string_view text, Stretch room) {
+  if (room.to - room.from >= briskest_speech_of(text)) return true;
+  if (room.to <= room.from) return false;
+  const std::string heard = text_of(TRY(listener.decode_alone(room)));
+  return !words_of(heard).empty() && says_the_words_of(text, heard);
 }
 
 /// What stays of a doubt's stretch: what listening again heard there last, and each text of the
-/// first decoding there whose words it did not hear, but for what went round in a loop. A text
-/// that a narrower decoding heard and the last one says a little otherwise is not put back as
-/// well, for its times may have slid onto other speech; one that the last one lost is. Where the
-/// last heard the same words as the first decoding, that stays, for the text before guided it.
-Transcript what_stays(HeardAgain heard, const Transcript& segments, const Doubt& doubt,
-                      const std::set<std::size_t>& looping) {
+/// first decoding there whose words it did not hear and that has speech of its own, but for what
+/// went round in a loop. A text that a narrower decoding heard and the last one says a little
+/// otherwise is not put back as well, for its times may have slid onto other speech; one that the
+/// last one lost is, where its start places it among the words, its times moved into the room
+/// there. Where the last heard the same words as the first decoding, that stays, for the text
+/// before guided it.
+CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Transcript& segments,
+                                  const Doubt& doubt, const std::set<std::size_t>& looping) {
   const auto [first, last] = doubt.replaced;
   const std::span replaced(segments.begin() + first, segments.begin() + last);
   const bool loops = std::ranges::any_of(std::views::iota(first, last),
                                          [&](std::size_t i) { return looping.contains(i); });
   const std::string last_heard = text_of(heard.last);
   if (!replaced.empty() && !loops && hear_the_same(last_heard, text_of(replaced)))
-    return {replaced.begin(), replaced.end()};
+    return Transcript(replaced.begin(), replaced.end());
   // The last decoding says the words, or says them a little otherwise where another heard them.
   const auto heard_again = [&](std::string_view text) {
     return says_the_words_of(last_heard, text) ||
@@ -616,8 +633,11 @@ Transcript what_stays(HeardAgain heard, const Transcript& segments, const Doubt&
   };
   Transcript kept = std::move(heard.last);
   for (std::size_t i = first; i < last; ++i) {
-    if (!looping.contains(i) && !heard_again(segments[i].text))
-      put_in_order(kept, segments[i], doubt.span);
+    const TranscriptSegment& segment = segments[i];
+    if (looping.contains(i) || heard_again(segment.text)) continue;
+    const Place place = place_among(kept, segment.start, doubt.span);
+    if (!TRY(has_speech_of_its_own(listener, segment.text, place.room))) continue;
+    kept.insert(place.at, fitted(segment, place.room.from, place.room.to));
   }
   return kept;
 }
@@ -673,8 +693,8 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
     if (cancelled()) return segments;
     const Room room = room_for(doubts, i, segments.size(), length);
     HeardAgain heard = TRY(heard_with_neighbours(listener, segments, doubts[i], room));
-    mends.push_back(
-        {doubts[i].replaced, what_stays(std::move(heard), segments, doubts[i], looping)});
+    mends.push_back({doubts[i].replaced,
+                     TRY(what_stays(listener, std::move(heard), segments, doubts[i], looping))});
   }
   // A segment that a doubt took in was heard again with the speech around it.
   for (const GoingOn& going_on : overfull.going_on) {

@@ -1,6 +1,7 @@
 #include "file_transcription/windows.h"
 
 #include "dorsk/core/quiet_point.h"
+#include "file_transcription/loops.h"
 
 namespace dorsk::file_transcription {
 
@@ -21,9 +22,58 @@ std::vector<SampleView> split_file_windows(SampleView samples) {
   return windows;
 }
 
+namespace {
+
+/// The engine over the whole recording. Where a window's text goes round in a loop, the engine
+/// stops before it, and decodes on from there without the text that led into it: prompted with
+/// a loop, each window after it would repeat it over other speech. A window decoded so afresh may
+/// still go round, for the speech itself may repeat, and is kept.
+CoreResult<Transcript> transcribe_whole(OfflineEngine& engine, SampleView samples,
+                                        const TranscribeOptions& options) {
+  Transcript segments;
+  std::size_t from = 0;
+  std::uint32_t shown = 0;
+  bool afresh = false;
+  // Without the text before to guide it, a window goes round only where its own speech leads.
+  bool watch = options.carry_context;
+  for (;;) {
+    const SampleView rest = samples.subspan(from);
+    TranscribeOptions call = options;
+    call.forget_earlier_calls = afresh;
+    bool looped = false;
+    bool first_window_heard = !afresh;
+    if (watch) {
+      call.window_goes_round = [&](std::string_view text) {
+        if (!std::exchange(first_window_heard, true)) return false;
+        return looped = goes_round(text);
+      };
+    }
+    // The window left out was told as done already.
+    call.progress = [&](std::uint32_t percent) {
+      const std::size_t done = from + rest.size() * percent / 100;
+      const std::size_t all = std::max<std::size_t>(samples.size(), 1);
+      shown = std::max(shown, static_cast<std::uint32_t>(done * 100 / all));
+      options.progress(shown);
+    };
+    Transcript heard = TRY(engine.transcribe_long(rest, kSpeechRate, call));
+    for (TranscriptSegment& segment : heard) {
+      shift_segment(segment, samples_to_duration(from));
+      segments.push_back(std::move(segment));
+    }
+    if (!looped) return segments;
+    const std::size_t reached = segments.empty() ? 0 : duration_to_samples(segments.back().end);
+    // Where decoding afresh got no further, the rest is read on as it comes.
+    watch = reached > from;
+    from = std::clamp(reached, from, samples.size());
+    afresh = true;
+  }
+}
+
+}  // namespace
+
 CoreResult<Transcript> transcribe_recording(OfflineEngine& engine, SampleView samples,
                                             const TranscribeOptions& options) {
-  if (engine.wants_whole_file()) return engine.transcribe_long(samples, kSpeechRate, options);
+  if (engine.wants_whole_file()) return transcribe_whole(engine, samples, options);
 
   TranscribeRequest::FileWindow mode{options};
   mode.options.progress = nullptr;

@@ -42,27 +42,47 @@ void forward_callbacks(const TranscribeOptions& options, whisper_full_params& pa
 }
 
 /// Whisper reads on from where its last segment ends, a whole window at a time, as long as audio
-/// is left. Once its segments reach the end of the speech, what is left is quiet: another window
-/// would cost the encoder as much as one of speech and could only hear words in the quiet.
-class EndOfSpeech {
+/// is left. Before each window, this asks whether to read on. Once its segments reach the end of
+/// the speech, what is left is quiet: another window would cost the encoder as much as one of
+/// speech and could only hear words in the quiet. And where the window before went round in a
+/// loop, its text would prompt the next window into the loop too.
+class WindowWatch {
  public:
-  explicit EndOfSpeech(const TranscribeOptions& options) : options_(options) {}
+  explicit WindowWatch(const TranscribeOptions& options) : options_(options) {}
 
   /// Lives as long as `params` are used.
-  void stop_there(whisper_full_params& params) {
-    if (!options_.speech_ends || !options_.timestamps) return;
+  void watch(whisper_full_params& params) {
+    const bool ends = options_.speech_ends && options_.timestamps;
+    if (!ends && !options_.window_goes_round) return;
     params.encoder_begin_callback_user_data = this;
     params.encoder_begin_callback = [](whisper_context*, whisper_state* state, void* self) {
-      const int segments = whisper_full_n_segments_from_state(state);
-      // Nothing is written yet that could reach the end.
-      if (segments == 0) return true;
-      const Duration reached =
-          from_centiseconds(whisper_full_get_segment_t1_from_state(state, segments - 1));
-      return static_cast<EndOfSpeech*>(self)->lies_beyond(reached);
+      return static_cast<WindowWatch*>(self)->reads_on(state);
     };
   }
 
+  /// How many of the segments that whisper.cpp wrote to keep: those before a window that went
+  /// round in a loop.
+  int kept(int written) const { return std::min(written, looped_from_.value_or(written)); }
+
  private:
+  bool reads_on(whisper_state* state) {
+    const int segments = whisper_full_n_segments_from_state(state);
+    const int window_began = std::exchange(written_, segments);
+    if (options_.window_goes_round && segments > window_began) {
+      std::string text;
+      for (int i = window_began; i < segments; ++i)
+        text += or_empty(whisper_full_get_segment_text_from_state(state, i));
+      if (options_.window_goes_round(text)) {
+        looped_from_ = window_began;
+        return false;
+      }
+    }
+    // Nothing is written yet that could reach the end.
+    if (!options_.speech_ends || !options_.timestamps || segments == 0) return true;
+    return lies_beyond(
+        from_centiseconds(whisper_full_get_segment_t1_from_state(state, segments - 1)));
+  }
+
   bool lies_beyond(Duration reached) {
     // A segment's end may fall a little short of its last word's.
     constexpr Duration kShortOfTheWord = 300ms;
@@ -72,6 +92,8 @@ class EndOfSpeech {
 
   const TranscribeOptions& options_;
   std::optional<std::optional<Duration>> ends_;  ///< Once asked.
+  int written_ = 0;
+  std::optional<int> looped_from_;
 };
 
 /// A partial result is seen for a moment before its final replaces it, and while someone speaks
@@ -189,7 +211,7 @@ class WhisperCppEngine final : public OfflineEngine {
     // `no_context` only forgets the text of earlier calls: within one, each 30 s window is still
     // prompted with the text before it, unless no text at all may guide it. That leaves out the
     // user's prompt too, so with one the text is carried.
-    params.no_context = !options.carry_context;
+    params.no_context = !options.carry_context || options.forget_earlier_calls;
     if (!options.carry_context && options.prompt.empty()) params.n_max_text_ctx = 0;
     params.no_timestamps = !options.timestamps;
     params.token_timestamps = options.timestamps;
@@ -201,11 +223,11 @@ class WhisperCppEngine final : public OfflineEngine {
       params.max_tokens = most_tokens_for(samples.size());
     }
     forward_callbacks(options, params);
-    EndOfSpeech end_of_speech(options);
-    end_of_speech.stop_there(params);
+    WindowWatch window_watch(options);
+    window_watch.watch(params);
 
     Transcript segments;
-    const int count = TRY(run(params, samples));
+    const int count = window_watch.kept(TRY(run(params, samples)));
     const SpeechLevels levels(samples);
     for (int i = 0; i < count; ++i) {
       TranscriptSegment segment{.text = without_annotations(to_valid_utf8(segment_bytes(i))),

@@ -68,6 +68,13 @@ class SecondLook : public ::testing::Test {
 
   Duration end() const { return samples_to_duration(recording_.size()); }
 
+  /// Quiet for `length` before the first sentence.
+  void quiet_before(Duration length) {
+    recording_.insert(recording_.begin(), duration_to_samples(length), 0.0F);
+    for (Duration& start : starts_) start += length;
+    for (Duration& end : ends_) end += length;
+  }
+
   Transcript look_again(Transcript segments, std::vector<HeardSpeech> heard = {}) {
     const auto engine =
         must(whisper_cpp::create_engine({testing::asset("whisper/ggml-tiny-q5_1.bin"), "en", 2}));
@@ -323,16 +330,29 @@ TEST_F(SecondLook, TheFirstWordsOfASentenceUnderTheSegmentBeforeItAreWrittenOnce
 }
 
 TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearStaysInOrderWhateverItsScript) {
-  // Whisper wrote a sentence over the speech of two, and decoded again they say other words: the
-  // sentence may have been said where decoding alone jumped over it.
+  quiet_before(3s);
+  // Whisper wrote a sentence over the quiet and the speech of two, and decoded again they say
+  // other words: the sentence may have been said in the quiet, too softly for decoding alone.
   for (const std::string_view text :
        {" The meeting is adjourned until next week.", "我们需要在月底前批准预算。"}) {
     const Transcript first{{.text = std::string(text), .start = 0s, .end = end()}};
     const Transcript mended = look_again(first, heard_sayings());
     EXPECT_EQ(starts_of(mended, text).size(), 1) << text_of(mended);
-    expect_said_at(mended, "budget", {0s});
+    EXPECT_LT(to_seconds(starts_of(mended, text).front()), to_seconds(starts_[0]));
+    expect_said_at(mended, "budget", {starts_[0]});
     expect_said_at(mended, "fellow Americans", {starts_[1]});
   }
+}
+
+TEST_F(SecondLook, ATextWhoseSpeechWasAllHeardAsOtherWordsIsNotPutBack) {
+  // After a loop, Whisper wrote an earlier sentence again over speech that decoding again hears
+  // as the words of another: it has no speech of its own left.
+  const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = ends_[0]},
+                         {.text = " I tell thee the truth.", .start = starts_[1] + 2s, .end = end()}};
+  const Transcript mended = look_again(first, heard_sayings());
+  EXPECT_THAT(starts_of(mended, "truth"), ::testing::IsEmpty()) << text_of(mended);
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ struct TranscribeOptions {
   /// in this call or an earlier one. Off, a stretch is decoded on its own; whisper.cpp, given a
   /// `prompt`, still carries the text within one call.
   bool carry_context = true;
+  /// Whether an engine that carries the context forgets the text of earlier calls, and guides
+  /// each window of this one only with the text before it in this call.
+  bool forget_earlier_calls = false;
   /// Whether an engine that reads audio in windows of a fixed length may read only the audio it
   /// is given: far quicker for a piece much shorter than a window, and a little less sure.
   /// whisper.cpp still reads whole windows with tiny, which on less loses words, and reads a
@@ -33,6 +36,11 @@ struct TranscribeOptions {
   /// on window by window need not read past it, where it could only hear words in the quiet. Asked
   /// at most once, when the engine could read on, since listening has its cost. May be empty.
   std::function<std::optional<Duration>()> speech_ends;
+  /// Asked with the text of each window that an engine reading window by window has written,
+  /// before it reads on: whether that text goes round in a loop. Once it says yes, the engine
+  /// stops and leaves that window out, for the caller to decode on from there without the text
+  /// that led into the loop. May be empty.
+  std::function<bool(std::string_view)> window_goes_round;
 };
 
 struct TranscribeRequest {
