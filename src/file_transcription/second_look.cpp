@@ -595,8 +595,9 @@ struct Place {
 
 Place place_among(Transcript& again, Duration start, Stretch span) {
   const auto at = std::ranges::lower_bound(again, start, {}, &TranscriptSegment::start);
-  return {at, {at == again.begin() ? span.from : std::prev(at)->end,
-               at == again.end() ? span.to : at->start}};
+  return {at,
+          {at == again.begin() ? span.from : std::prev(at)->end,
+           at == again.end() ? span.to : at->start}};
 }
 
 /// Whether `text`, whose words listening again did not hear, has speech of its own in `room`:

@@ -49,12 +49,14 @@ CoreResult<Transcript> transcribe_whole(OfflineEngine& engine, SampleView sample
       };
     }
     // The window left out was told as done already.
-    call.progress = [&](std::uint32_t percent) {
-      const std::size_t done = from + rest.size() * percent / 100;
-      const std::size_t all = std::max<std::size_t>(samples.size(), 1);
-      shown = std::max(shown, static_cast<std::uint32_t>(done * 100 / all));
-      options.progress(shown);
-    };
+    if (options.progress) {
+      call.progress = [&](std::uint32_t percent) {
+        const std::size_t done = from + rest.size() * percent / 100;
+        const std::size_t all = std::max<std::size_t>(samples.size(), 1);
+        shown = std::max(shown, static_cast<std::uint32_t>(done * 100 / all));
+        options.progress(shown);
+      };
+    }
     Transcript heard = TRY(engine.transcribe_long(rest, kSpeechRate, call));
     for (TranscriptSegment& segment : heard) {
       shift_segment(segment, samples_to_duration(from));

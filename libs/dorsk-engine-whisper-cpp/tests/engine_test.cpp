@@ -99,6 +99,33 @@ TEST(WhisperCpp, AFileIsReadNoFurtherThanTheSpeechADetectorHeard) {
   EXPECT_EQ(asked, 0);
 }
 
+TEST(WhisperCpp, AWindowWhoseTextTheCallerSaysGoesRoundIsLeftOutAndReadingStopsThere) {
+  const auto engine = must(create_engine(tiny("en")));
+  // Two windows: Whisper reads on from the first sentence to the one beyond it.
+  Samples samples = testing::speech("budget");
+  samples.resize(samples.size() + 27 * kSpeechRate);
+  std::ranges::copy(testing::speech("weather"), std::back_inserter(samples));
+  std::vector<std::string> asked;
+  const auto text_with = [&](bool goes_round) {
+    asked.clear();
+    const TranscribeOptions options{.timestamps = true,
+                                    .window_goes_round = [&](std::string_view text) {
+                                      asked.emplace_back(text);
+                                      return goes_round;
+                                    }};
+    std::string text;
+    for (const auto& segment : must(engine->transcribe_long(samples, kSpeechRate, options)))
+      text += segment.text;
+    return text;
+  };
+
+  EXPECT_THAT(text_with(false), ::testing::AllOf(HasSubstr("budget"), HasSubstr("windy")));
+  ASSERT_FALSE(asked.empty());
+  EXPECT_THAT(asked.front(), HasSubstr("budget"));
+  EXPECT_EQ(text_with(true), "");
+  EXPECT_EQ(asked.size(), 1);
+}
+
 std::int32_t field_at(const std::string& model, std::size_t at) {
   std::int32_t value = 0;
   std::memcpy(&value, &model.at(at), sizeof value);

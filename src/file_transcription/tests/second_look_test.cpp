@@ -347,8 +347,9 @@ TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearStaysInOrderWhateverItsScri
 TEST_F(SecondLook, ATextWhoseSpeechWasAllHeardAsOtherWordsIsNotPutBack) {
   // After a loop, Whisper wrote an earlier sentence again over speech that decoding again hears
   // as the words of another: it has no speech of its own left.
-  const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = ends_[0]},
-                         {.text = " I tell thee the truth.", .start = starts_[1] + 2s, .end = end()}};
+  const Transcript first{
+      {.text = std::string(kBudget), .start = 0s, .end = ends_[0]},
+      {.text = " I tell thee the truth.", .start = starts_[1] + 2s, .end = end()}};
   const Transcript mended = look_again(first, heard_sayings());
   EXPECT_THAT(starts_of(mended, "truth"), ::testing::IsEmpty()) << text_of(mended);
   expect_said_at(mended, "budget", {0s});

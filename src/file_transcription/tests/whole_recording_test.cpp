@@ -60,7 +60,8 @@ class LoopingModel final : public OfflineEngine {
       written.push_back({.text = std::string(looping ? kLoop : kSpeech[window % kSpeech.size()]),
                          .start = at,
                          .end = std::min(at + kWindow, length)});
-      if (options.progress) options.progress(static_cast<std::uint32_t>((at + kWindow) * 100 / length));
+      if (options.progress)
+        options.progress(static_cast<std::uint32_t>((at + kWindow) * 100 / length));
     }
     return written;
   }
@@ -74,10 +75,9 @@ class LoopingModel final : public OfflineEngine {
 class WholeRecording : public ::testing::Test {
  protected:
   Transcript transcribe(LoopingModel& model, bool carry_context = true) {
-    TranscribeOptions options{.progress = [this](std::uint32_t percent) {
-                                progress_.push_back(percent);
-                              },
-                              .cancelled = [] { return false; }};
+    TranscribeOptions options{
+        .progress = [this](std::uint32_t percent) { progress_.push_back(percent); },
+        .cancelled = [] { return false; }};
     options.carry_context = carry_context;
     return testing::must(transcribe_recording(model, recording_, options));
   }
@@ -109,6 +109,13 @@ TEST_F(WholeRecording, WhereTheTextBeforeLedIntoALoopTheRestIsDecodedAfresh) {
   EXPECT_EQ(model.calls[1].from, 2 * kWindow);
   EXPECT_TRUE(std::ranges::is_sorted(progress_));
   EXPECT_EQ(progress_.back(), 100);
+}
+
+TEST_F(WholeRecording, ALoopIsDecodedAfreshWhereNobodyFollowsTheProgress) {
+  LoopingModel model(recording_, 2 * kWindow);
+  const Transcript segments = testing::must(transcribe_recording(model, recording_, {}));
+  EXPECT_EQ(segments.size(), 5);
+  EXPECT_EQ(model.calls.size(), 2);
 }
 
 TEST_F(WholeRecording, AWindowThatGoesRoundWhenDecodedAfreshIsKeptAndTheLoopGoesNoFurther) {
