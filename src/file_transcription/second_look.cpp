@@ -4,6 +4,7 @@
 #include <map>
 #include <ranges>
 #include <set>
+#include <tuple>
 
 #include "dorsk/base/log.h"
 #include "dorsk/core/signal_level.h"
@@ -270,6 +271,12 @@ void drop_what_goes_round(Transcript& heard) {
   heard = std::move(kept);
 }
 
+/// How a listener reads a window. A whole window, as the model learned to hear, hears speech that
+/// the first decoding lost, such as a quieter talker, better than its audio alone does, so a doubt
+/// is heard in whole windows. Its audio alone costs the encoder far less, and is enough to tell
+/// whether the speech after a pause says a segment's own words.
+enum class Reading : std::uint8_t { whole_window, only_the_audio };
+
 /// Decodes stretches of the recording alone, window by window, each window once, and hears them.
 /// A window ends where an earlier one did wherever it can: a stretch heard again with more around
 /// it then decodes only what it gained.
@@ -281,15 +288,15 @@ class Listener {
 
   std::vector<HeardSpeech> hear(Stretch stretch) const { return hear_one(hear_, stretch); }
 
-  /// Each window of `piece` by itself, without prompt or carried context.
-  CoreResult<Transcript> decode_alone(Stretch piece) {
+  /// Each window of `piece` by itself, without prompt or carried context, read as `reading` says.
+  CoreResult<Transcript> decode_alone(Stretch piece, Reading reading) {
     const std::size_t begin = std::min(duration_to_samples(piece.from), samples_.size());
     const std::size_t end =
         std::clamp<std::size_t>(duration_to_samples(piece.to), begin, samples_.size());
     Transcript segments;
     for (std::size_t at = begin; at < end;) {
       const std::size_t until = window_end(at, end);
-      append(segments, TRY(decode_window(at, until)));
+      append(segments, TRY(decode_window({at, until}, reading)));
       at = until;
     }
     return segments;
@@ -304,8 +311,7 @@ class Listener {
     options.prompt.clear();
     options.carry_context = false;
     options.progress = nullptr;
-    // A piece is mostly a few seconds, where a whole window would cost the encoder 30.
-    options.only_the_audio = true;
+    options.text_within_its_length = true;
     return options;
   }
 
@@ -322,12 +328,14 @@ class Listener {
     return at + size;
   }
 
-  CoreResult<Transcript> decode_window(std::size_t begin, std::size_t end) {
-    const auto key = std::pair(begin, end);
+  CoreResult<Transcript> decode_window(SampleRange window, Reading reading) {
+    const auto [begin, end] = window;
+    const auto key = std::tuple(begin, end, reading);
     if (const auto known = decoded_.find(key); known != decoded_.end()) return known->second;
     const Duration from = samples_to_duration(begin);
     const Duration to = samples_to_duration(end);
     TranscribeOptions options = options_;
+    options.only_the_audio = reading == Reading::only_the_audio;
     options.speech_ends = [this, from, to] { return last_speech_ends(hear_, from, to); };
     Transcript heard =
         TRY(engine_.transcribe_long(samples_.subspan(begin, end - begin), kSpeechRate, options));
@@ -341,7 +349,7 @@ class Listener {
   SampleView samples_;
   TranscribeOptions options_;
   const HearSpeech& hear_;
-  std::map<std::pair<std::size_t, std::size_t>, Transcript> decoded_;
+  std::map<std::tuple<std::size_t, std::size_t, Reading>, Transcript> decoded_;
   std::set<std::size_t> cuts_;  ///< Where windows ended at a quiet moment, in samples.
   Duration listened_{};
 };
@@ -358,12 +366,14 @@ std::vector<Stretch> pieces_of(Stretch span, std::span<const HeardSpeech> heard,
 }
 
 /// Whether what a decoding gave for `span` leaves speech there without a segment, or a segment
-/// with speech beyond its words.
+/// with speech beyond its words, or with speech that goes on after a pause beyond them: a whole
+/// window, too, may write a sentence said twice once.
 bool leaves_doubt(const Transcript& decoded, Stretch span, std::span<const HeardSpeech> heard) {
   Duration covered = span.from;
   for (const TranscriptSegment& segment : decoded) {
     if (speech_without_a_segment({covered, segment.start}, heard) ||
-        holds_more_speech_than_its_words(segment, heard))
+        holds_more_speech_than_its_words(segment, heard) ||
+        (lasts_beyond_its_words(segment) && pause_after_its_words(segment, heard)))
       return true;
     covered = std::max(covered, segment.end);
   }
@@ -376,11 +386,12 @@ CoreResult<Transcript> saying_by_saying(Listener& listener, Stretch span,
                                         std::span<const HeardSpeech> heard) {
   Transcript all;
   for (const Stretch saying : pieces_of(span, heard, kPauseBetweenSayings)) {
-    Transcript decoded = TRY(listener.decode_alone(saying));
+    Transcript decoded = TRY(listener.decode_alone(saying, Reading::whole_window));
     const std::vector<Stretch> pieces = pieces_of(saying, heard, kShortestPause);
     if (pieces.size() > 1 && leaves_doubt(decoded, saying, heard)) {
       decoded.clear();
-      for (const Stretch piece : pieces) append(decoded, TRY(listener.decode_alone(piece)));
+      for (const Stretch piece : pieces)
+        append(decoded, TRY(listener.decode_alone(piece, Reading::whole_window)));
     }
     append(all, std::move(decoded));
   }
@@ -418,7 +429,7 @@ Transcript within(const Transcript& decoded, Stretch part) {
 /// whole sentences, and in each part of it where that leaves doubt, saying by saying.
 CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
   const std::vector<HeardSpeech> heard = listener.hear(span);
-  const Transcript whole = TRY(listener.decode_alone(span));
+  const Transcript whole = TRY(listener.decode_alone(span, Reading::whole_window));
   if (!leaves_doubt(whole, span, heard)) return whole;
   Transcript all;
   for (const Stretch part : parts_of(span, heard, whole)) {
@@ -468,7 +479,7 @@ Transcript unsaid_by(const TranscriptSegment& segment, const Transcript& heard) 
 /// Whether the speech from `cut` on is where the words of `next` begin, before Whisper's time for
 /// them: heard alone up to the end of `next`, it begins with the same words.
 CoreResult<bool> begins_the_next(Listener& listener, Duration cut, const TranscriptSegment& next) {
-  const Transcript joined = TRY(listener.decode_alone({cut, next.end}));
+  const Transcript joined = TRY(listener.decode_alone({cut, next.end}, Reading::only_the_audio));
   return begin_alike(text_of(joined), next.text);
 }
 
@@ -482,7 +493,7 @@ CoreResult<Transcript> parted_after_its_words(Listener& listener, const Transcri
                                               const GoingOn& going_on,
                                               const TranscriptSegment* next) {
   const Duration cut = middle_of(going_on.pause);
-  Transcript after = TRY(listener.decode_alone({cut, segment.end}));
+  Transcript after = TRY(listener.decode_alone({cut, segment.end}, Reading::only_the_audio));
   Transcript unsaid = unsaid_by(segment, after);
   if (after.empty() || (unsaid.empty() && its_words_go_on(segment, going_on, after)))
     return Transcript{segment};
@@ -493,7 +504,7 @@ CoreResult<Transcript> parted_after_its_words(Listener& listener, const Transcri
     append(kept, std::move(unsaid));
     return kept;
   }
-  Transcript before = TRY(listener.decode_alone({segment.start, cut}));
+  Transcript before = TRY(listener.decode_alone({segment.start, cut}, Reading::only_the_audio));
   Transcript kept;
   if (hear_the_same(text_of(before), segment.text)) {
     kept.push_back(fitted(segment, segment.start, going_on.pause.from));
@@ -607,7 +618,7 @@ Place place_among(Transcript& again, Duration start, Stretch span) {
 CoreResult<bool> has_speech_of_its_own(Listener& listener, std::string_view text, Stretch room) {
   if (room.to - room.from >= briskest_speech_of(text)) return true;
   if (room.to <= room.from) return false;
-  const std::string heard = text_of(TRY(listener.decode_alone(room)));
+  const std::string heard = text_of(TRY(listener.decode_alone(room, Reading::whole_window)));
   return !words_of(heard).empty() && says_the_words_of(text, heard);
 }
 

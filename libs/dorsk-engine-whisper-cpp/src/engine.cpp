@@ -218,10 +218,9 @@ class WhisperCppEngine final : public OfflineEngine {
     // Suppressing Whisper's notes on noise ("(wind blowing)") makes it repeat a sentence instead.
     // So it may write them, and they are left out here.
     params.suppress_nst = false;
-    if (options.only_the_audio) {
-      if (!reads_windows_quickly()) params.audio_ctx = audio_context_for(samples.size());
-      params.max_tokens = most_tokens_for(samples.size());
-    }
+    if (options.only_the_audio && !reads_windows_quickly())
+      params.audio_ctx = audio_context_for(samples.size());
+    if (options.text_within_its_length) params.max_tokens = most_tokens_for(samples.size());
     forward_callbacks(options, params);
     WindowWatch window_watch(options);
     window_watch.watch(params);

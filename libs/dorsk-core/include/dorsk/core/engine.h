@@ -32,6 +32,9 @@ struct TranscribeOptions {
   /// whisper.cpp still reads whole windows with tiny, which on less loses words, and reads a
   /// whole window quickly.
   bool only_the_audio = false;
+  /// Whether an engine writes no more text than the audio's length can hold: a piece cut from a
+  /// recording may end mid-word, and a model that goes round on it would go on to its limit.
+  bool text_within_its_length = false;
   /// Where a voice detector hears the audio's last speech end, if anywhere: an engine that reads
   /// on window by window need not read past it, where it could only hear words in the quiet. Asked
   /// at most once, when the engine could read on, since listening has its cost. May be empty.
