@@ -60,9 +60,8 @@ def run(context):
     yield from run_sets(context, CHECKED if context.checks else SETS)
 
 
-def run_sets(context, recipes: dict[str, Quieter], gate_bounded=True):
-    """Each set of `recipes` on whisper-cli and on both roads of the program; the gate's figures
-    bounded unless not `gate_bounded`."""
+def run_sets(context, recipes: dict[str, Quieter]):
+    """Each set of `recipes` on whisper-cli and on both roads of the program."""
     if not context.speech:
         print("(the quieter talker needs --speech FOLDER)")
         return
@@ -82,21 +81,14 @@ def run_sets(context, recipes: dict[str, Quieter], gate_bounded=True):
             app.call("set_language", language="en")
             for name, mixes in sets.items():
                 yield from one_set(
-                    f"{name}, {label}",
-                    home,
-                    app,
-                    mixes,
-                    cli[name],
-                    recipes[name].subset is None,
-                    gate_bounded,
+                    f"{name}, {label}", home, app, mixes, cli[name], recipes[name].subset is None
                 )
             app.terminate()
 
 
-def one_set(what, home, app, mixes, cli, all_kept, gate_bounded):
+def one_set(what, home, app, mixes, cli, all_kept):
     """The counts of one set on both roads. Each road keeps every file that whisper-cli keeps, and
-    the gate at least as many as the road without it; where `all_kept`, each road every file. The
-    gate's counts are only shown unless `gate_bounded`."""
+    the gate at least as many as the road without it; where `all_kept`, each road every file."""
     plain = [kept(mix, speech_roads.terminal(home, mix.path)) for mix in mixes]
     gated = [kept(mix, speech_roads.gated(app, mix.path)) for mix in mixes]
     every = len(mixes) if all_kept else None
@@ -104,23 +96,16 @@ def one_set(what, home, app, mixes, cli, all_kept, gate_bounded):
         f"{what}: quieter talker kept, of {len(mixes)}, {MODEL}: whisper-cli -nt", sum(cli), ""
     )
     yield Figure("  the file road", sum(plain), "", at_least=every)
-
-    def gate(bound):
-        return bound if gate_bounded else None
-
-    yield Figure("  with the speech gate", sum(gated), "", at_least=gate(every or sum(plain)))
-    for lost_how, heard, bounded in (
-        ("lost by the file road", plain, 0),
-        ("lost with the gate", gated, gate(0)),
-    ):
+    yield Figure("  with the speech gate", sum(gated), "", at_least=every or sum(plain))
+    for lost_how, heard in (("lost by the file road", plain), ("lost with the gate", gated)):
         lost = show_lost(f"{lost_how}, kept by whisper-cli", mixes, cli, heard)
-        yield Figure(f"  {lost_how}, kept by whisper-cli", len(lost), "", at_most=bounded)
+        yield Figure(f"  {lost_how}, kept by whisper-cli", len(lost), "", at_most=0)
     lost = show_lost("lost with the gate, kept without it", mixes, plain, gated)
     yield Figure(
         "  lost with the gate, kept without it",
         len(lost),
         "",
-        at_most=gate(0 if all_kept else None),
+        at_most=0 if all_kept else None,
     )
 
 

@@ -6,9 +6,6 @@ the road without it.
 
 The recorded noises are not steady (the dishes clatter): at 10 dB below the quieter talker
 whisper-cli keeps 10 of 12 under either (15 dB below the dishes: 10 too; 5 dB below the bike: 5).
-
-The gate's counts are shown and not bounded here: under either noise it garbles the quieter
-sentence of one mix that the road keeps, a decoding that raises no doubt (docs/performance.md).
 """
 
 import bench_quieter
@@ -23,4 +20,4 @@ SETS = {
 
 
 def run(context):
-    yield from bench_quieter.run_sets(context, SETS, gate_bounded=False)
+    yield from bench_quieter.run_sets(context, SETS)

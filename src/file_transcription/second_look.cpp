@@ -302,6 +302,16 @@ class Listener {
     return segments;
   }
 
+  /// Where to part the speech on either side of `pause`: where an earlier piece was parted within
+  /// it, and else in its middle. The detector hears a pause a little otherwise in each stretch,
+  /// so the same sayings heard again are then the windows decoded before.
+  Duration cut_in(Stretch pause) {
+    if (const auto known = parted_at_.lower_bound(pause.from);
+        known != parted_at_.end() && *known <= pause.to)
+      return *known;
+    return *parted_at_.insert(middle_of(pause)).first;
+  }
+
   /// How many windows it decoded, and how long they are together.
   std::size_t windows() const { return decoded_.size(); }
   Duration listened() const { return listened_; }
@@ -350,15 +360,17 @@ class Listener {
   TranscribeOptions options_;
   const HearSpeech& hear_;
   std::map<std::tuple<std::size_t, std::size_t, Reading>, Transcript> decoded_;
-  std::set<std::size_t> cuts_;  ///< Where windows ended at a quiet moment, in samples.
+  std::set<std::size_t> cuts_;    ///< Where windows ended at a quiet moment, in samples.
+  std::set<Duration> parted_at_;  ///< Where pieces were parted in a pause.
   Duration listened_{};
 };
 
-/// `span` cut in the middle of each pause of at least `pause` that the detector hears in it.
-std::vector<Stretch> pieces_of(Stretch span, std::span<const HeardSpeech> heard, Duration pause) {
+/// `span` cut in each pause of at least `pause` that the detector hears in it.
+std::vector<Stretch> pieces_of(Listener& listener, Stretch span, std::span<const HeardSpeech> heard,
+                               Duration pause) {
   std::vector<Stretch> pieces{span};
   for (const Stretch between : pauses_within(span, heard, pause)) {
-    const Duration cut = middle_of(between);
+    const Duration cut = listener.cut_in(between);
     pieces.back().to = cut;
     pieces.push_back({cut, span.to});
   }
@@ -385,9 +397,9 @@ bool leaves_doubt(const Transcript& decoded, Stretch span, std::span<const Heard
 CoreResult<Transcript> saying_by_saying(Listener& listener, Stretch span,
                                         std::span<const HeardSpeech> heard) {
   Transcript all;
-  for (const Stretch saying : pieces_of(span, heard, kPauseBetweenSayings)) {
+  for (const Stretch saying : pieces_of(listener, span, heard, kPauseBetweenSayings)) {
     Transcript decoded = TRY(listener.decode_alone(saying, Reading::whole_window));
-    const std::vector<Stretch> pieces = pieces_of(saying, heard, kShortestPause);
+    const std::vector<Stretch> pieces = pieces_of(listener, saying, heard, kShortestPause);
     if (pieces.size() > 1 && leaves_doubt(decoded, saying, heard)) {
       decoded.clear();
       for (const Stretch piece : pieces)
@@ -398,13 +410,13 @@ CoreResult<Transcript> saying_by_saying(Listener& listener, Stretch span,
   return all;
 }
 
-/// `span` cut in the middle of each pause between sayings that the detector hears there and no
-/// segment of `decoded` spans: no segment lies in two parts.
-std::vector<Stretch> parts_of(Stretch span, std::span<const HeardSpeech> heard,
+/// `span` cut in each pause between sayings that the detector hears there and no segment of
+/// `decoded` spans: no segment lies in two parts.
+std::vector<Stretch> parts_of(Listener& listener, Stretch span, std::span<const HeardSpeech> heard,
                               const Transcript& decoded) {
   std::vector<Stretch> parts{span};
   for (const Stretch between : pauses_within(span, heard, kPauseBetweenSayings)) {
-    const Duration cut = middle_of(between);
+    const Duration cut = listener.cut_in(between);
     if (std::ranges::any_of(decoded, [&](const TranscriptSegment& segment) {
           return segment.start < cut && cut < segment.end;
         }))
@@ -432,7 +444,7 @@ CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
   const Transcript whole = TRY(listener.decode_alone(span, Reading::whole_window));
   if (!leaves_doubt(whole, span, heard)) return whole;
   Transcript all;
-  for (const Stretch part : parts_of(span, heard, whole)) {
+  for (const Stretch part : parts_of(listener, span, heard, whole)) {
     Transcript decoded = within(whole, part);
     if (leaves_doubt(decoded, part, heard)) decoded = TRY(saying_by_saying(listener, part, heard));
     append(all, std::move(decoded));

@@ -23,7 +23,7 @@ void keep_off_cuts(Duration& start, Duration& end, std::span<const GatedSpan> sp
 
 /// The detector starts a stretch up to 0.7 s after its speech begins and ends it as the speech
 /// fades, and stretches butted together lose the pauses that the model needs. So each keeps some
-/// of the recording around it; stretches that then touch become one.
+/// of the recording around it; stretches that then lie less than a cut's worth apart become one.
 class SpeechStretches {
  public:
   explicit SpeechStretches(std::size_t recording_size) : recording_size_(recording_size) {}
@@ -35,7 +35,7 @@ class SpeechStretches {
     if (first >= last) return;
     const Stretch padded{first - std::min(first, kBefore), std::min(last + kAfter, recording_size_),
                          first, last};
-    if (!stretches_.empty() && padded.begin <= stretches_.back().end) {
+    if (!stretches_.empty() && padded.begin < stretches_.back().end + kShortestCut) {
       stretches_.back().end = std::max(stretches_.back().end, padded.end);
       stretches_.back().heard_end = std::max(stretches_.back().heard_end, last);
     } else {
@@ -70,6 +70,9 @@ class SpeechStretches {
   // Measured on read speech: less costs words, more gains none.
   static constexpr std::size_t kBefore = kSpeechRate * 8 / 10;
   static constexpr std::size_t kAfter = kSpeechRate * 4 / 10;
+  /// A shorter cut saves the model little, and the jump it leaves in the background noise may
+  /// change what the model hears of the speech around it.
+  static constexpr std::size_t kShortestCut = kSpeechRate;
 
   std::size_t recording_size_;
   std::vector<Stretch> stretches_;

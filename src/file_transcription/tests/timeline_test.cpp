@@ -69,6 +69,15 @@ TEST(GateSpeech, KeepsSomeOfTheRecordingAroundEachStretchAndJoinsWhatThenTouches
   EXPECT_THAT(gate_speech(deaf, recording, {}).spans, ::testing::IsEmpty());
 }
 
+TEST(GateSpeech, CutsOutNoSilenceShorterThanASecond) {
+  // Kept around the speech, 2.4 s to 4.2 s would leave 0.8 s to cut.
+  const Samples recording = with_tones(8s, {{2s, 3s}, {5s, 6s}});
+  AccumulatingSegmenter segmenter({.threshold = 0.1F}, 300ms);
+  const GatedSpeech gated = gate_speech(segmenter, recording, {});
+  EXPECT_EQ(gated.spans, (std::vector<pipeline::GatedSpan>{{1200ms, 0s, 5200ms}}));
+  EXPECT_EQ(gated.samples, Samples(recording.begin() + 19'200, recording.begin() + 102'400));
+}
+
 TEST(EndInSilenceAfterWords, ASegmentEndsOnTheSideOfASilenceWhereItsLastWordBegins) {
   // Silences from 4 s to 6 s and from 9 s to 11 s, their middles at 5 s and 10 s.
   const std::vector<HeardSpeech> heard{{0s, 4s}, {6s, 9s}, {11s, 14s}};
