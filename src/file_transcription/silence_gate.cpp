@@ -23,7 +23,7 @@ void keep_off_cuts(Duration& start, Duration& end, std::span<const GatedSpan> sp
 
 /// The detector starts a stretch up to 0.7 s after its speech begins and ends it as the speech
 /// fades, and stretches butted together lose the pauses that the model needs. So each keeps some
-/// of the recording around it; stretches that then lie less than a cut's worth apart become one.
+/// of the recording around it; stretches that then lie less than `kShortestCut` apart become one.
 class SpeechStretches {
  public:
   explicit SpeechStretches(std::size_t recording_size) : recording_size_(recording_size) {}
