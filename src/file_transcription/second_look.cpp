@@ -82,17 +82,34 @@ bool holds_more_speech_than_its_words(const TranscriptSegment& segment,
          slowest_speech_of(segment.text) + kMissed;
 }
 
+/// Whether `speech` begins in the last fringe of a segment's `times` and runs on past them: the
+/// next segment's words, whose first sounds Whisper's times may give to this one.
+bool runs_on_into_the_next(const HeardSpeech& speech, Stretch times) {
+  return speech.begin + kFringe > times.to && speech.end > times.to;
+}
+
+/// How much of the speech that the detector hears under a segment's `times`, after `pause`, is
+/// the segment's own.
+Duration own_speech_after(Stretch pause, Stretch times, std::span<const HeardSpeech> heard) {
+  Duration own{};
+  for (const HeardSpeech& speech : heard) {
+    if (!runs_on_into_the_next(speech, times))
+      own += speech_within({pause.to, times.to}, std::span(&speech, 1));
+  }
+  return own;
+}
+
 /// The longest pause under `segment` that the detector hears where the speech before it could
-/// already hold all its words, and a word's worth of speech follows: a reply, or the sentence said
-/// again, may be written once with it. Two sayings are parted by a longer pause than a breath
-/// within one.
+/// already hold all its words, and a word's worth of the segment's own speech follows: a reply,
+/// or the sentence said again, may be written once with it. Two sayings are parted by a longer
+/// pause than a breath within one.
 std::optional<Stretch> pause_after_its_words(const TranscriptSegment& segment,
                                              std::span<const HeardSpeech> heard) {
   const Stretch times{segment.start, segment.end};
   std::optional<Stretch> longest;
   for (const Stretch pause : pauses_within(times, heard, kShortestPause)) {
     if (speech_within({times.from, pause.from}, heard) >= briskest_speech_of(segment.text) &&
-        speech_within({pause.to, times.to}, heard) >= kShortestWord &&
+        own_speech_after(pause, times, heard) >= kShortestWord &&
         (!longest || pause.to - pause.from > longest->to - longest->from))
       longest = pause;
   }
@@ -322,6 +339,7 @@ class Listener {
     options.carry_context = false;
     options.progress = nullptr;
     options.text_within_its_length = true;
+    options.decoded_once = true;
     return options;
   }
 

@@ -34,6 +34,28 @@ bool in_speech_order(const Transcript& segments) {
          }) == segments.end();
 }
 
+/// An engine that counts the stretches it is given to decode.
+class Counting final : public OfflineEngine {
+ public:
+  explicit Counting(OfflineEngine& engine) : engine_(engine) {}
+
+  std::string name() const override { return engine_.name(); }
+  bool carries_context() const override { return engine_.carries_context(); }
+  CoreResult<Transcript> transcribe(SampleView samples, std::uint32_t rate) override {
+    return engine_.transcribe(samples, rate);
+  }
+  CoreResult<Transcript> transcribe_long(SampleView samples, std::uint32_t rate,
+                                         const TranscribeOptions& options) override {
+    ++decoded;
+    return engine_.transcribe_long(samples, rate, options);
+  }
+
+  std::size_t decoded = 0;
+
+ private:
+  OfflineEngine& engine_;
+};
+
 constexpr std::string_view kBudget = " We need to approve the budget before the end of the month.";
 constexpr std::string_view kCountry =
     " And so my fellow Americans, ask not what your country can do for you, ask what you can do"
@@ -85,8 +107,11 @@ class SecondLook : public ::testing::Test {
       }
       return within;
     });
-    return must(file_transcription::look_again(*engine, recording_, {.timestamps = true},
-                                               std::move(segments), hear));
+    Counting counting(*engine);
+    Transcript mended = must(file_transcription::look_again(
+        counting, recording_, {.timestamps = true}, std::move(segments), hear));
+    decoded_ = counting.decoded;
+    return mended;
   }
 
   /// Each sentence, from its start to a second before the next one's.
@@ -121,6 +146,8 @@ class SecondLook : public ::testing::Test {
   Samples recording_;
   std::vector<Duration> starts_;
   std::vector<Duration> ends_;
+  /// How many stretches the last look decoded again.
+  std::size_t decoded_ = 0;
 };
 
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
@@ -327,6 +354,17 @@ TEST_F(SecondLook, TheFirstWordsOfASentenceUnderTheSegmentBeforeItAreWrittenOnce
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "And so", {late});
   EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
+}
+
+TEST_F(SecondLook, TheFirstSoundsOfTheNextSentenceUnderASegmentsEndAreLeftToIt) {
+  say({"budget", "jfk"}, {}, {1300ms});
+  // Whisper ended the first sentence's segment a little into the next sentence. That bit of
+  // speech is no saying of its own: heard alone, a model may make up words for it.
+  const Duration into_the_next = starts_[1] + 270ms;
+  const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = into_the_next},
+                         {.text = std::string(kCountry), .start = into_the_next, .end = end()}};
+  EXPECT_EQ(look_again(first, heard_speech()), first);
+  EXPECT_EQ(decoded_, 0);
 }
 
 TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearStaysInOrderWhateverItsScript) {
