@@ -19,7 +19,8 @@
 // come back as the prompt of the next window, and the next, so that it repeats over other speech.
 //
 // The second look, from the top: `doubts_in` finds where the first decoding may have gone wrong;
-// `listen_to` decodes each saying there on its own; `heard_with_neighbours` takes in the segments
+// `listen_to` decodes each on its own, and parts what that leaves in doubt, saying by saying or
+// where a segment's speech goes on after its words; `heard_with_neighbours` takes in the segments
 // beside a doubt whose words it heard again, since their times may have slid; `what_stays` keeps
 // what was heard, and the texts of the first decoding that listening again did not hear; and
 // `spliced` puts it all in the order of the speech.
@@ -153,6 +154,17 @@ bool speech_ends_before(const TranscriptSegment& segment, Duration next,
   });
 }
 
+/// Where the speech under `segment`, the `index`th, goes on after a pause beyond its words, if it
+/// does; the segment after it starts at `next`.
+std::optional<GoingOn> going_on_under(const TranscriptSegment& segment, std::size_t index,
+                                      Duration next, std::span<const HeardSpeech> heard) {
+  if (!lasts_beyond_its_words(segment)) return std::nullopt;
+  const auto pause = pause_after_its_words(segment, heard);
+  if (!pause) return std::nullopt;
+  return GoingOn{index, *pause, speech_within({segment.start, pause->from}, heard),
+                 speech_ends_before(segment, next, heard)};
+}
+
 /// `segments` of a recording `length` long.
 Overfull overfull_segments(const Transcript& segments, Duration length, const HearSpeech& hear) {
   const auto next_start = [&](std::size_t index) {
@@ -173,10 +185,8 @@ Overfull overfull_segments(const Transcript& segments, Duration length, const He
     const TranscriptSegment& segment = segments[index];
     if (holds_more_speech_than_its_words(segment, heard[k])) {
       overfull.skipping.push_back({index, index + 1});
-    } else if (const auto pause = pause_after_its_words(segment, heard[k])) {
-      overfull.going_on.push_back({index, *pause,
-                                   speech_within({segment.start, pause->from}, heard[k]),
-                                   speech_ends_before(segment, next_start(index), heard[k])});
+    } else if (const auto going_on = going_on_under(segment, index, next_start(index), heard[k])) {
+      overfull.going_on.push_back(*going_on);
     }
   }
   return overfull;
@@ -395,81 +405,6 @@ std::vector<Stretch> pieces_of(Listener& listener, Stretch span, std::span<const
   return pieces;
 }
 
-/// Whether what a decoding gave for `span` leaves speech there without a segment, or a segment
-/// with speech beyond its words, or with speech that goes on after a pause beyond them: a whole
-/// window, too, may write a sentence said twice once.
-bool leaves_doubt(const Transcript& decoded, Stretch span, std::span<const HeardSpeech> heard) {
-  Duration covered = span.from;
-  for (const TranscriptSegment& segment : decoded) {
-    if (speech_without_a_segment({covered, segment.start}, heard) ||
-        holds_more_speech_than_its_words(segment, heard) ||
-        (lasts_beyond_its_words(segment) && pause_after_its_words(segment, heard)))
-      return true;
-    covered = std::max(covered, segment.end);
-  }
-  return speech_without_a_segment({covered, span.to}, heard).has_value();
-}
-
-/// Each saying in `span` by itself, and where its decoding still leaves doubt, each piece of it
-/// that the detector hears apart, such as a short reply.
-CoreResult<Transcript> saying_by_saying(Listener& listener, Stretch span,
-                                        std::span<const HeardSpeech> heard) {
-  Transcript all;
-  for (const Stretch saying : pieces_of(listener, span, heard, kPauseBetweenSayings)) {
-    Transcript decoded = TRY(listener.decode_alone(saying, Reading::whole_window));
-    const std::vector<Stretch> pieces = pieces_of(listener, saying, heard, kShortestPause);
-    if (pieces.size() > 1 && leaves_doubt(decoded, saying, heard)) {
-      decoded.clear();
-      for (const Stretch piece : pieces)
-        append(decoded, TRY(listener.decode_alone(piece, Reading::whole_window)));
-    }
-    append(all, std::move(decoded));
-  }
-  return all;
-}
-
-/// `span` cut in each pause between sayings that the detector hears there and no segment of
-/// `decoded` spans: no segment lies in two parts.
-std::vector<Stretch> parts_of(Listener& listener, Stretch span, std::span<const HeardSpeech> heard,
-                              const Transcript& decoded) {
-  std::vector<Stretch> parts{span};
-  for (const Stretch between : pauses_within(span, heard, kPauseBetweenSayings)) {
-    const Duration cut = listener.cut_in(between);
-    if (std::ranges::any_of(decoded, [&](const TranscriptSegment& segment) {
-          return segment.start < cut && cut < segment.end;
-        }))
-      continue;
-    parts.back().to = cut;
-    parts.push_back({cut, span.to});
-  }
-  return parts;
-}
-
-/// The segments of `decoded` whose middle lies in `part`.
-Transcript within(const Transcript& decoded, Stretch part) {
-  Transcript inside;
-  std::ranges::copy_if(decoded, std::back_inserter(inside), [&](const TranscriptSegment& segment) {
-    const Duration middle = middle_of({segment.start, segment.end});
-    return part.from <= middle && middle < part.to;
-  });
-  return inside;
-}
-
-/// What listening again hears in `span`: all of it decoded alone, which keeps the context of
-/// whole sentences, and in each part of it where that leaves doubt, saying by saying.
-CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
-  const std::vector<HeardSpeech> heard = listener.hear(span);
-  const Transcript whole = TRY(listener.decode_alone(span, Reading::whole_window));
-  if (!leaves_doubt(whole, span, heard)) return whole;
-  Transcript all;
-  for (const Stretch part : parts_of(listener, span, heard, whole)) {
-    Transcript decoded = within(whole, part);
-    if (leaves_doubt(decoded, part, heard)) decoded = TRY(saying_by_saying(listener, part, heard));
-    append(all, std::move(decoded));
-  }
-  return all;
-}
-
 // A segment whose speech goes on after its words.
 
 /// `segment` where it is if that lies between `from` and `until`, and else moved there, its
@@ -546,6 +481,111 @@ CoreResult<Transcript> parted_after_its_words(Listener& listener, const Transcri
     kept.push_back(segment);
   }
   return kept;
+}
+
+// Hearing a stretch saying by saying.
+
+/// Whether what a decoding gave for `span` leaves speech there without a segment, or a segment
+/// with speech beyond its words.
+bool misses_speech(const Transcript& decoded, Stretch span, std::span<const HeardSpeech> heard) {
+  Duration covered = span.from;
+  for (const TranscriptSegment& segment : decoded) {
+    if (speech_without_a_segment({covered, segment.start}, heard) ||
+        holds_more_speech_than_its_words(segment, heard))
+      return true;
+    covered = std::max(covered, segment.end);
+  }
+  return speech_without_a_segment({covered, span.to}, heard).has_value();
+}
+
+/// Whether what a decoding gave for `span` misses speech, or has a segment with speech that goes
+/// on after a pause beyond its words.
+bool leaves_doubt(const Transcript& decoded, Stretch span, std::span<const HeardSpeech> heard) {
+  return misses_speech(decoded, span, heard) ||
+         std::ranges::any_of(decoded, [&](const TranscriptSegment& segment) {
+           return lasts_beyond_its_words(segment) && pause_after_its_words(segment, heard);
+         });
+}
+
+/// Each saying in `span` by itself, and where its decoding still leaves doubt, each piece of it
+/// that the detector hears apart, such as a short reply.
+CoreResult<Transcript> saying_by_saying(Listener& listener, Stretch span,
+                                        std::span<const HeardSpeech> heard) {
+  Transcript all;
+  for (const Stretch saying : pieces_of(listener, span, heard, kPauseBetweenSayings)) {
+    Transcript decoded = TRY(listener.decode_alone(saying, Reading::whole_window));
+    const std::vector<Stretch> pieces = pieces_of(listener, saying, heard, kShortestPause);
+    if (pieces.size() > 1 && leaves_doubt(decoded, saying, heard)) {
+      decoded.clear();
+      for (const Stretch piece : pieces)
+        append(decoded, TRY(listener.decode_alone(piece, Reading::whole_window)));
+    }
+    append(all, std::move(decoded));
+  }
+  return all;
+}
+
+/// `span` cut in each pause between sayings that the detector hears there and no segment of
+/// `decoded` spans: no segment lies in two parts.
+std::vector<Stretch> parts_of(Listener& listener, Stretch span, std::span<const HeardSpeech> heard,
+                              const Transcript& decoded) {
+  std::vector<Stretch> parts{span};
+  for (const Stretch between : pauses_within(span, heard, kPauseBetweenSayings)) {
+    const Duration cut = listener.cut_in(between);
+    if (std::ranges::any_of(decoded, [&](const TranscriptSegment& segment) {
+          return segment.start < cut && cut < segment.end;
+        }))
+      continue;
+    parts.back().to = cut;
+    parts.push_back({cut, span.to});
+  }
+  return parts;
+}
+
+/// The segments of `decoded` whose middle lies in `part`.
+Transcript within(const Transcript& decoded, Stretch part) {
+  Transcript inside;
+  std::ranges::copy_if(decoded, std::back_inserter(inside), [&](const TranscriptSegment& segment) {
+    const Duration middle = middle_of({segment.start, segment.end});
+    return part.from <= middle && middle < part.to;
+  });
+  return inside;
+}
+
+/// `decoded`, whose segments end by `until`, with each segment under which speech goes on after
+/// its words parted as a segment of the first decoding is: by hearing alone the speech after the
+/// pause, and where that says other words, the speech before it.
+CoreResult<Transcript> parted_where_speech_goes_on(Listener& listener, const Transcript& decoded,
+                                                   Duration until,
+                                                   std::span<const HeardSpeech> heard) {
+  Transcript parted;
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    const TranscriptSegment* next = i + 1 < decoded.size() ? &decoded[i + 1] : nullptr;
+    const auto going_on = going_on_under(decoded[i], i, next ? next->start : until, heard);
+    if (going_on) {
+      append(parted, TRY(parted_after_its_words(listener, decoded[i], *going_on, next)));
+    } else {
+      parted.push_back(decoded[i]);
+    }
+  }
+  return parted;
+}
+
+/// What listening again hears in `span`: all of it decoded alone, which keeps the context of
+/// whole sentences, and in each part of it where that misses speech, saying by saying.
+CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
+  const std::vector<HeardSpeech> heard = listener.hear(span);
+  const Transcript whole = TRY(listener.decode_alone(span, Reading::whole_window));
+  if (!misses_speech(whole, span, heard))
+    return parted_where_speech_goes_on(listener, whole, span.to, heard);
+  Transcript all;
+  for (const Stretch part : parts_of(listener, span, heard, whole)) {
+    const Transcript decoded = within(whole, part);
+    append(all, misses_speech(decoded, part, heard)
+                    ? TRY(saying_by_saying(listener, part, heard))
+                    : TRY(parted_where_speech_goes_on(listener, decoded, part.to, heard)));
+  }
+  return all;
 }
 
 // Taking in the neighbours.

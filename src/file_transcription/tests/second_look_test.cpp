@@ -238,6 +238,21 @@ TEST_F(SecondLook, WhereWhisperWroteTheNextSentenceTwiceOverASecondSayingBothSay
   expect_said_at(mended, "budget", {starts_[3]});
 }
 
+TEST_F(SecondLook, SpeechWithoutASegmentHeardAgainAsOneSentenceWithABreathStaysOneSentence) {
+  // Whisper jumped over the second sentence, which has a breath late in it.
+  const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = ends_[0]}};
+  const Duration breath = starts_[1] + (ends_[1] - starts_[1]) * 7 / 10;
+  const Transcript mended =
+      look_again(first, {{0s, ends_[0]}, {starts_[1], breath}, {breath + 400ms, ends_[1]}});
+  // Its decoding whole heard all of it, and the speech after the breath says its last words.
+  const auto whole = std::ranges::find_if(mended, [](const TranscriptSegment& segment) {
+    return segment.text.find("fellow Americans") != std::string::npos;
+  });
+  ASSERT_NE(whole, mended.end()) << text_of(mended);
+  EXPECT_THAT(whole->text, HasSubstr("for your country")) << text_of(mended);
+  expect_said_at(mended, "budget", {0s});
+}
+
 TEST_F(SecondLook, AQuieterTalkerAfterALouderOneIsHeardByItself) {
   // 40 dB quieter: decoded with the louder talker's last words, Whisper hears only those.
   say({"jfk", "budget"}, {1, 0.01F});
