@@ -19,11 +19,11 @@
 // come back as the prompt of the next window, and the next, so that it repeats over other speech.
 //
 // The second look, from the top: `doubts_in` finds where the first decoding may have gone wrong;
-// `listen_to` decodes each on its own, and parts what that leaves in doubt, saying by saying or
-// where a segment's speech goes on after its words; `heard_with_neighbours` takes in the segments
-// beside a doubt whose words it heard again, since their times may have slid; `what_stays` keeps
-// what was heard, and the texts of the first decoding that listening again did not hear; and
-// `spliced` puts it all in the order of the speech.
+// `listen_to` decodes each on its own, and what that leaves in doubt saying by saying;
+// `heard_with_neighbours` takes in the segments beside a doubt whose words it heard again, since
+// their times may have slid; `what_stays` keeps what was heard, and the texts of the first
+// decoding that listening again did not hear; and `spliced` puts it all in the order of the
+// speech.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -349,7 +349,6 @@ class Listener {
     options.carry_context = false;
     options.progress = nullptr;
     options.text_within_its_length = true;
-    options.decoded_once = true;
     return options;
   }
 
@@ -552,38 +551,42 @@ Transcript within(const Transcript& decoded, Stretch part) {
   return inside;
 }
 
-/// `decoded`, whose segments end by `until`, with each segment under which speech goes on after
-/// its words parted as a segment of the first decoding is: by hearing alone the speech after the
-/// pause, and where that says other words, the speech before it.
-CoreResult<Transcript> parted_where_speech_goes_on(Listener& listener, const Transcript& decoded,
-                                                   Duration until,
-                                                   std::span<const HeardSpeech> heard) {
-  Transcript parted;
+/// Whether the speech under `segment` goes on after a pause with more than its own last words:
+/// heard alone, the speech after the pause says other words, or the speech before it is more
+/// than the rest of them take.
+CoreResult<bool> says_more_after_a_pause(Listener& listener, const TranscriptSegment& segment,
+                                         const GoingOn& going_on) {
+  const Transcript after =
+      TRY(listener.decode_alone({middle_of(going_on.pause), segment.end}, Reading::only_the_audio));
+  return !after.empty() &&
+         !(unsaid_by(segment, after).empty() && its_words_go_on(segment, going_on, after));
+}
+
+/// Whether what a decoding gave for `span` leaves doubt that only hearing it saying by saying can
+/// settle: it misses speech, or a segment's speech goes on after a pause with more than its words.
+CoreResult<bool> leaves_doubt_once_heard(Listener& listener, const Transcript& decoded,
+                                         Stretch span, std::span<const HeardSpeech> heard) {
+  if (misses_speech(decoded, span, heard)) return true;
   for (std::size_t i = 0; i < decoded.size(); ++i) {
-    const TranscriptSegment* next = i + 1 < decoded.size() ? &decoded[i + 1] : nullptr;
-    const auto going_on = going_on_under(decoded[i], i, next ? next->start : until, heard);
-    if (going_on) {
-      append(parted, TRY(parted_after_its_words(listener, decoded[i], *going_on, next)));
-    } else {
-      parted.push_back(decoded[i]);
-    }
+    const Duration next = i + 1 < decoded.size() ? decoded[i + 1].start : span.to;
+    const auto going_on = going_on_under(decoded[i], i, next, heard);
+    if (going_on && TRY(says_more_after_a_pause(listener, decoded[i], *going_on))) return true;
   }
-  return parted;
+  return false;
 }
 
 /// What listening again hears in `span`: all of it decoded alone, which keeps the context of
-/// whole sentences, and in each part of it where that misses speech, saying by saying.
+/// whole sentences, and in each part of it where that leaves doubt, saying by saying.
 CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
   const std::vector<HeardSpeech> heard = listener.hear(span);
   const Transcript whole = TRY(listener.decode_alone(span, Reading::whole_window));
-  if (!misses_speech(whole, span, heard))
-    return parted_where_speech_goes_on(listener, whole, span.to, heard);
+  if (!TRY(leaves_doubt_once_heard(listener, whole, span, heard))) return whole;
   Transcript all;
   for (const Stretch part : parts_of(listener, span, heard, whole)) {
-    const Transcript decoded = within(whole, part);
-    append(all, misses_speech(decoded, part, heard)
-                    ? TRY(saying_by_saying(listener, part, heard))
-                    : TRY(parted_where_speech_goes_on(listener, decoded, part.to, heard)));
+    Transcript decoded = within(whole, part);
+    if (TRY(leaves_doubt_once_heard(listener, decoded, part, heard)))
+      decoded = TRY(saying_by_saying(listener, part, heard));
+    append(all, std::move(decoded));
   }
   return all;
 }

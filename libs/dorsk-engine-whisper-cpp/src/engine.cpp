@@ -221,7 +221,6 @@ class WhisperCppEngine final : public OfflineEngine {
     if (options.only_the_audio && !reads_windows_quickly())
       params.audio_ctx = audio_context_for(samples.size());
     if (options.text_within_its_length) params.max_tokens = most_tokens_for(samples.size());
-    if (options.decoded_once) params.temperature_inc = 0;
     forward_callbacks(options, params);
     WindowWatch window_watch(options);
     window_watch.watch(params);

@@ -35,10 +35,6 @@ struct TranscribeOptions {
   /// Whether an engine writes no more text than the audio's length can hold: a piece cut from a
   /// recording may end mid-word, and a model that goes round on it would go on to its limit.
   bool text_within_its_length = false;
-  /// Whether an engine that decodes again at a higher temperature, where a decoding looks unsure
-  /// or repeats itself, keeps its first decoding: a short piece heard by itself often looks
-  /// unsure, and each try costs as much again.
-  bool decoded_once = false;
   /// Where a voice detector hears the audio's last speech end, if anywhere: an engine that reads
   /// on window by window need not read past it, where it could only hear words in the quiet. Asked
   /// at most once, when the engine could read on, since listening has its cost. May be empty.
