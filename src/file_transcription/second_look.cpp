@@ -21,9 +21,9 @@
 // The second look, from the top: `doubts_in` finds where the first decoding may have gone wrong;
 // `listen_to` decodes each on its own, and what that leaves in doubt saying by saying;
 // `heard_with_neighbours` takes in the segments beside a doubt whose words it heard again, since
-// their times may have slid; `what_stays` keeps what was heard, and the texts of the first
-// decoding that listening again did not hear; and `spliced` puts it all in the order of the
-// speech.
+// their times may have slid, and hears a saying cut at the doubt's end to its end; `what_stays`
+// keeps what was heard, and the texts of the first decoding that listening again did not hear;
+// and `spliced` puts it all together, each segment after the one before.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -47,6 +47,8 @@ constexpr Duration kShortestWord = 200ms;
 constexpr std::size_t kNeighbours = 2;
 /// How often a doubt takes in more of the segments beside it.
 constexpr int kMostWidenings = 2;
+/// How far a doubt is taken on over speech that runs on past its end.
+constexpr Duration kLongestRunOn = 15s;
 
 /// Where the first decoding may have gone wrong: a stretch of the recording, and the segments
 /// there that what is heard in it replaces; none where speech had no segment.
@@ -639,31 +641,66 @@ std::optional<std::size_t> farthest_heard_again(const Transcript& again, const T
 struct HeardAgain {
   Transcript last;
   std::string every_word;
+
+  void take(Transcript decoded) {
+    every_word += text_of(decoded);
+    last = std::move(decoded);
+  }
 };
+
+/// Where the saying that runs on past the end of `span` ends, as far as `until`, if what was heard
+/// there reaches that end: it was cut off in the middle of a sentence, and where Whisper's times
+/// slid, the words after the cut are those of no segment beyond.
+std::optional<Duration> where_cut_saying_ends(const Listener& listener, const Transcript& heard,
+                                              Stretch span, Duration until) {
+  if (heard.empty() || heard.back().end + kFringe < span.to) return std::nullopt;
+  const Duration reach = std::min(until, span.to + kLongestRunOn);
+  std::optional<Duration> end;
+  for (const HeardSpeech& speech : listener.hear({span.from, reach})) {
+    const bool runs_past = speech.begin < span.to && speech.end > span.to + kFringe;
+    if (runs_past || (end && speech.begin < *end + kPauseBetweenSayings))
+      end = std::max(end.value_or(speech.end), speech.end);
+  }
+  if (!end) return std::nullopt;
+  return std::min(reach, *end + kAfterMissed);
+}
+
+/// Takes the doubt out over the segments beside it, within `room`, whose words listening again
+/// heard in `again`; whether there were any.
+bool took_in_neighbours(const Transcript& again, const Transcript& segments, Doubt& doubt,
+                        const Room& room) {
+  const auto before = farthest_heard_again(again, segments, doubt, room, true);
+  const auto after = farthest_heard_again(again, segments, doubt, room, false);
+  if (before) {
+    doubt.replaced.first = *before;
+    const Duration from = *before == 0 ? Duration{} : segments[*before - 1].end;
+    doubt.span.from = std::clamp(from, room.span.from, segments[*before].start);
+  }
+  if (after) {
+    doubt.replaced.last = *after + 1;
+    const Duration to = *after + 1 < segments.size() ? segments[*after + 1].start : room.span.to;
+    doubt.span.to = std::clamp(to, segments[*after].end, room.span.to);
+  }
+  return before || after;
+}
 
 /// Listens again to the doubt, taken out over the segments beside it whose words it heard:
 /// Whisper may have ended a segment early, begun one late, or put a sentence on the speech of the
-/// one after it, and only a decoding of both can tell which holds that speech.
+/// one after it, and only a decoding of both can tell which holds that speech. Where that is cut
+/// in the middle of a saying, it is heard to the saying's end, and takes in the segments after it
+/// whose words it heard there.
 CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcript& segments,
                                              Doubt& doubt, const Room& room) {
   HeardAgain heard;
   for (int widening = 0;; ++widening) {
-    heard.last = TRY(listen_to(listener, doubt.span));
-    heard.every_word += text_of(heard.last);
-    if (widening == kMostWidenings) break;
-    const auto before = farthest_heard_again(heard.last, segments, doubt, room, true);
+    heard.take(TRY(listen_to(listener, doubt.span)));
+    if (widening == kMostWidenings || !took_in_neighbours(heard.last, segments, doubt, room)) break;
+  }
+  if (const auto end = where_cut_saying_ends(listener, heard.last, doubt.span, room.span.to)) {
+    doubt.span.to = *end;
+    heard.take(TRY(listen_to(listener, doubt.span)));
     const auto after = farthest_heard_again(heard.last, segments, doubt, room, false);
-    if (!before && !after) break;
-    if (before) {
-      doubt.replaced.first = *before;
-      const Duration from = *before == 0 ? Duration{} : segments[*before - 1].end;
-      doubt.span.from = std::clamp(from, room.span.from, segments[*before].start);
-    }
-    if (after) {
-      doubt.replaced.last = *after + 1;
-      const Duration to = *after + 1 < segments.size() ? segments[*after + 1].start : room.span.to;
-      doubt.span.to = std::clamp(to, segments[*after].end, room.span.to);
-    }
+    if (after && segments[*after].end <= doubt.span.to + kFringe) doubt.replaced.last = *after + 1;
   }
   return heard;
 }
@@ -736,8 +773,22 @@ std::set<std::size_t> in_loops(const Transcript& segments) {
   return looping;
 }
 
-/// `segments` with those that each mend replaces replaced, in the order of their starts: what
-/// was heard again follows the speech, and so does the transcript.
+/// `segments` one after another in their order, each that starts inside the one before moved to
+/// its end: what was heard again may reach over speech that a segment after it was given. A moved
+/// segment lasts as long as it did, up to where the next one starts, and at least to its end.
+void one_after_another(Transcript& segments) {
+  for (std::size_t i = 1; i < segments.size(); ++i) {
+    TranscriptSegment& segment = segments[i];
+    const Duration from = segments[i - 1].end;
+    if (segment.start >= from) continue;
+    Duration until = from + (segment.end - segment.start);
+    if (i + 1 < segments.size() && segments[i + 1].start > from)
+      until = std::min(until, segments[i + 1].start);
+    segment = fitted(std::move(segment), from, std::max(until, segment.end));
+  }
+}
+
+/// `segments` with those that each mend replaces replaced, in their order.
 Transcript spliced(Transcript segments, std::vector<Mend> mends) {
   std::ranges::sort(mends, {}, [](const Mend& mend) { return mend.replaced.first; });
   Transcript mended;
@@ -749,7 +800,7 @@ Transcript spliced(Transcript segments, std::vector<Mend> mends) {
     next = mend.replaced.last;
   }
   std::move(segments.begin() + next, segments.end(), std::back_inserter(mended));
-  std::ranges::stable_sort(mended, {}, &TranscriptSegment::start);
+  one_after_another(mended);
   return mended;
 }
 

@@ -253,6 +253,23 @@ TEST_F(SecondLook, SpeechWithoutASegmentHeardAgainAsOneSentenceWithABreathStaysO
   expect_said_at(mended, "budget", {0s});
 }
 
+TEST_F(SecondLook, WhereTimesSlidByASentenceNoWordIsLostAtTheEndOfWhatIsHeardAgain) {
+  say({"budget", "jfk", "weather"});
+  // Whisper ended the second sentence's segment early, jumped over the rest of its speech, and
+  // put the third sentence's first words on it; their own speech got only the last words.
+  const Duration during = starts_[1];
+  const Transcript slid{
+      {.text = std::string(kBudget), .start = 0s, .end = ends_[0]},
+      {.text = std::string(kCountry), .start = during, .end = during + 3s},
+      {.text = " The weather will be cold and windy", .start = during + 6s, .end = ends_[1]},
+      {.text = " for the rest of the week.", .start = starts_[2], .end = end()}};
+  const Transcript mended = look_again(slid, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  EXPECT_THAT(text_of(mended), HasSubstr("do for your country. The weather will be cold"));
+  expect_said_at(mended, "week", {starts_[2]});
+}
+
 TEST_F(SecondLook, AQuieterTalkerAfterALouderOneIsHeardByItself) {
   // 40 dB quieter: decoded with the louder talker's last words, Whisper hears only those.
   say({"jfk", "budget"}, {1, 0.01F});
