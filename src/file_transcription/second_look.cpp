@@ -442,6 +442,20 @@ Transcript unsaid_by(const TranscriptSegment& segment, const Transcript& heard) 
   return unsaid;
 }
 
+/// The speech under `segment` after the middle of its pause, heard alone on its own audio.
+CoreResult<Transcript> heard_after_the_pause(Listener& listener, const TranscriptSegment& segment,
+                                             const GoingOn& going_on) {
+  return listener.decode_alone({middle_of(going_on.pause), segment.end}, Reading::only_the_audio);
+}
+
+/// Whether `after`, the speech after the pause heard alone, says nothing or only the last words
+/// of `segment`: those took all its speech.
+bool says_only_its_last_words(const TranscriptSegment& segment, const GoingOn& going_on,
+                              const Transcript& after) {
+  return after.empty() ||
+         (unsaid_by(segment, after).empty() && its_words_go_on(segment, going_on, after));
+}
+
 /// Whether the speech from `cut` on is where the words of `next` begin, before Whisper's time for
 /// them: heard alone up to the end of `next`, it begins with the same words.
 CoreResult<bool> begins_the_next(Listener& listener, Duration cut, const TranscriptSegment& next) {
@@ -459,10 +473,9 @@ CoreResult<Transcript> parted_after_its_words(Listener& listener, const Transcri
                                               const GoingOn& going_on,
                                               const TranscriptSegment* next) {
   const Duration cut = middle_of(going_on.pause);
-  Transcript after = TRY(listener.decode_alone({cut, segment.end}, Reading::only_the_audio));
+  Transcript after = TRY(heard_after_the_pause(listener, segment, going_on));
+  if (says_only_its_last_words(segment, going_on, after)) return Transcript{segment};
   Transcript unsaid = unsaid_by(segment, after);
-  if (after.empty() || (unsaid.empty() && its_words_go_on(segment, going_on, after)))
-    return Transcript{segment};
   if (!unsaid.empty() && next && TRY(begins_the_next(listener, cut, *next)))
     return Transcript{segment};
   if (!unsaid.empty() && going_on.ends_apart) {
@@ -558,10 +571,8 @@ Transcript within(const Transcript& decoded, Stretch part) {
 /// than the rest of them take.
 CoreResult<bool> says_more_after_a_pause(Listener& listener, const TranscriptSegment& segment,
                                          const GoingOn& going_on) {
-  const Transcript after =
-      TRY(listener.decode_alone({middle_of(going_on.pause), segment.end}, Reading::only_the_audio));
-  return !after.empty() &&
-         !(unsaid_by(segment, after).empty() && its_words_go_on(segment, going_on, after));
+  const Transcript after = TRY(heard_after_the_pause(listener, segment, going_on));
+  return !says_only_its_last_words(segment, going_on, after);
 }
 
 /// Whether what a decoding gave for `span` leaves doubt that only hearing it saying by saying can
