@@ -21,9 +21,10 @@
 // The second look, from the top: `doubts_in` finds where the first decoding may have gone wrong;
 // `listen_to` decodes each on its own, and what that leaves in doubt saying by saying;
 // `heard_with_neighbours` takes in the segments beside a doubt whose words it heard again, since
-// their times may have slid, and hears a saying cut at the doubt's end to its end; `what_stays`
-// keeps what was heard, and the texts of the first decoding that listening again did not hear;
-// and `spliced` puts it all together, each segment after the one before.
+// their times may have slid, and hears a saying cut at the doubt's end to its end, and the
+// segment it runs into; `what_stays` keeps what was heard, and the texts of the first decoding
+// that listening again did not hear about where they were; and `spliced` puts it all together,
+// each segment after the one before.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -300,6 +301,12 @@ void drop_what_goes_round(Transcript& heard) {
   heard = std::move(kept);
 }
 
+/// Whether the words of `heard` take longer said briskly than the whole `window` they were heard
+/// in: nobody said them there. Over a second or so of speech, Whisper alone may make up a sentence.
+bool says_more_than_it_holds(const Transcript& heard, Duration window) {
+  return briskest_speech_of(text_of(heard)) > window;
+}
+
 /// How a listener reads a window. A whole window, as the model learned to hear, hears speech that
 /// the first decoding lost, such as a quieter talker, better than its audio alone does, so a doubt
 /// is heard in whole windows. Its audio alone costs the encoder far less, and is enough to tell
@@ -379,6 +386,10 @@ class Listener {
     Transcript heard =
         TRY(engine_.transcribe_long(samples_.subspan(begin, end - begin), kSpeechRate, options));
     drop_what_goes_round(heard);
+    // Read alone, a second or so of speech may come out as a made-up sentence. That reading
+    // only checks a segment of the first decoding, which then stays as it was.
+    if (reading == Reading::only_the_audio && says_more_than_it_holds(heard, to - from))
+      heard.clear();
     for (TranscriptSegment& segment : heard) shift_segment(segment, from);
     listened_ += to - from;
     return decoded_.emplace(key, std::move(heard)).first->second;
@@ -695,6 +706,24 @@ bool took_in_neighbours(const Transcript& again, const Transcript& segments, Dou
   return before || after;
 }
 
+/// Takes in the segment after the doubt whose words its last decoding heard, heard to that
+/// segment's end where it runs on past the doubt: the saying heard to its end may hold the
+/// segment's first words, and with the segment left whole they would be written twice.
+CoreResult<> take_in_the_segment_it_runs_into(Listener& listener, const Transcript& segments,
+                                              Doubt& doubt, const Room& room, HeardAgain& heard) {
+  const auto after = farthest_heard_again(heard.last, segments, doubt, room, false);
+  if (!after) return {};
+  const Duration its_end = segments[*after].end;
+  if (its_end > doubt.span.to + kFringe) {
+    if (its_end > room.span.to || its_end > doubt.span.to + kLongestRunOn) return {};
+    const Duration next = *after + 1 < segments.size() ? segments[*after + 1].start : room.span.to;
+    doubt.span.to = std::clamp(next, its_end, room.span.to);
+    heard.take(TRY(listen_to(listener, doubt.span)));
+  }
+  doubt.replaced.last = *after + 1;
+  return {};
+}
+
 /// Listens again to the doubt, taken out over the segments beside it whose words it heard:
 /// Whisper may have ended a segment early, begun one late, or put a sentence on the speech of the
 /// one after it, and only a decoding of both can tell which holds that speech. Where that is cut
@@ -710,8 +739,7 @@ CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcrip
   if (const auto end = where_cut_saying_ends(listener, heard.last, doubt.span, room.span.to)) {
     doubt.span.to = *end;
     heard.take(TRY(listen_to(listener, doubt.span)));
-    const auto after = farthest_heard_again(heard.last, segments, doubt, room, false);
-    if (after && segments[*after].end <= doubt.span.to + kFringe) doubt.replaced.last = *after + 1;
+    TRY(take_in_the_segment_it_runs_into(listener, segments, doubt, room, heard));
   }
   return heard;
 }
@@ -732,6 +760,23 @@ Place place_among(Transcript& again, Duration start, Stretch span) {
            at == again.end() ? span.to : at->start}};
 }
 
+/// What `again` heard at the times of `segment`, and a sentence or two on either side, for
+/// Whisper's times slide.
+std::string heard_around(const Transcript& again, const TranscriptSegment& segment) {
+  const auto ends_after_its_start = [&](const TranscriptSegment& other) {
+    return other.end > segment.start;
+  };
+  const auto starts_before_its_end = [&](const TranscriptSegment& other) {
+    return other.start < segment.end;
+  };
+  const auto first = std::ranges::find_if(again, ends_after_its_start) - again.begin();
+  const auto last = std::ranges::find_if_not(again, starts_before_its_end) - again.begin();
+  const auto around = static_cast<std::ptrdiff_t>(kNeighbours);
+  const auto from = std::max<std::ptrdiff_t>(0, first - around);
+  const auto to = std::min<std::ptrdiff_t>(std::ssize(again), std::max(first, last) + around);
+  return text_of(std::span(again).subspan(from, to - from));
+}
+
 /// Whether `text`, whose words listening again did not hear, has speech of its own in `room`:
 /// room enough for its words said briskly, or where that leaves less, a decoding of the room
 /// alone hears some of them. Where all the speech around was heard as other words, it has none:
@@ -744,30 +789,33 @@ CoreResult<bool> has_speech_of_its_own(Listener& listener, std::string_view text
 }
 
 /// What stays of a doubt's stretch: what listening again heard there last, and each text of the
-/// first decoding there whose words it did not hear and that has speech of its own, but for what
-/// went round in a loop. A text that a narrower decoding heard and the last one says a little
-/// otherwise is not put back as well, for its times may have slid onto other speech; one that the
-/// last one lost is, where its start places it among the words, its times moved into the room
-/// there. Where the last heard the same words as the first decoding, that stays, for the text
-/// before guided it.
+/// first decoding there whose words it did not hear about where they were and that has speech of
+/// its own, but for what went round in a loop. A text that a narrower decoding heard and the last
+/// one says a little otherwise is not put back as well, for its times may have slid onto other
+/// speech; one that the last one lost is, where its start places it among the words, its times
+/// moved into the room there. Where the last heard the same words as the first decoding, that
+/// stays, for the text before guided it.
 CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Transcript& segments,
                                   const Doubt& doubt, const std::set<std::size_t>& looping) {
   const auto [first, last] = doubt.replaced;
   const std::span replaced(segments.begin() + first, segments.begin() + last);
   const bool loops = std::ranges::any_of(std::views::iota(first, last),
                                          [&](std::size_t i) { return looping.contains(i); });
-  const std::string last_heard = text_of(heard.last);
-  if (!replaced.empty() && !loops && hear_the_same(last_heard, text_of(replaced)))
+  const Transcript last_decoding = heard.last;
+  if (!replaced.empty() && !loops && hear_the_same(text_of(last_decoding), text_of(replaced)))
     return Transcript(replaced.begin(), replaced.end());
-  // The last decoding says the words, or says them a little otherwise where another heard them.
-  const auto heard_again = [&](std::string_view text) {
-    return says_the_words_of(last_heard, text) ||
-           (says_the_words_of(heard.every_word, text) && !says_other_words_than(last_heard, text));
+  // The last decoding says the words about where they were, or says them a little otherwise
+  // there where another heard them.
+  const auto heard_again = [&](const TranscriptSegment& segment) {
+    const std::string around = heard_around(last_decoding, segment);
+    return says_the_words_of(around, segment.text) ||
+           (says_the_words_of(heard.every_word, segment.text) &&
+            !says_other_words_than(around, segment.text));
   };
   Transcript kept = std::move(heard.last);
   for (std::size_t i = first; i < last; ++i) {
     const TranscriptSegment& segment = segments[i];
-    if (looping.contains(i) || heard_again(segment.text)) continue;
+    if (looping.contains(i) || heard_again(segment)) continue;
     const Place place = place_among(kept, segment.start, doubt.span);
     if (!TRY(has_speech_of_its_own(listener, segment.text, place.room))) continue;
     kept.insert(place.at, fitted(segment, place.room.from, place.room.to));

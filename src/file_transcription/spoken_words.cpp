@@ -127,8 +127,11 @@ bool begins_where_it_ended(std::string_view earlier, std::string_view later) {
   const std::vector<NormalizedText> begins = words_of(later);
   for (std::size_t count = std::min(ended.size(), begins.size()); count > 0; --count) {
     const std::span<const NormalizedText> last = std::span(ended).last(count);
-    if (std::ranges::equal(last, std::span(begins).first(count)))
-      return joined(last).size() >= kFewestLetters;
+    const std::span<const NormalizedText> first = std::span(begins).first(count);
+    const bool alike = count < kFewWords
+                           ? std::ranges::equal(last, first)
+                           : text_similarity(joined(last), joined(first)) >= kHeardNear;
+    if (alike) return joined(last).size() >= kFewestLetters;
   }
   return false;
 }

@@ -48,7 +48,8 @@ std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view 
 /// Whether two texts begin with the same few words, heard a little otherwise.
 bool begin_alike(std::string_view one, std::string_view other);
 
-/// Whether `later` begins with the last words of `earlier`, enough of them not to be chance.
+/// Whether `later` begins with the last words of `earlier`, enough of them not to be chance; more
+/// than a word or two may have been heard a little otherwise.
 bool begins_where_it_ended(std::string_view earlier, std::string_view later);
 
 }  // namespace dorsk::file_transcription

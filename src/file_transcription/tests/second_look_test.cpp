@@ -56,6 +56,39 @@ class Counting final : public OfflineEngine {
   OfflineEngine& engine_;
 };
 
+/// Whisper as it may go wrong: it does not hear `missed` of the recording, and over `at_most`
+/// of speech read alone it makes up a sentence.
+class Faulty final : public OfflineEngine {
+ public:
+  Faulty(OfflineEngine& engine, SampleView recording) : engine_(engine), recording_(recording) {}
+
+  std::string name() const override { return engine_.name(); }
+  bool carries_context() const override { return engine_.carries_context(); }
+  CoreResult<Transcript> transcribe(SampleView samples, std::uint32_t rate) override {
+    return engine_.transcribe(samples, rate);
+  }
+  CoreResult<Transcript> transcribe_long(SampleView samples, std::uint32_t rate,
+                                         const TranscribeOptions& options) override {
+    const Duration length = samples_to_duration(samples.size());
+    if (options.only_the_audio && length <= made_up_within)
+      return Transcript{
+          {.text = " The medicament man has been in the hospital for over a year.", .end = length}};
+    Transcript heard = TRY(engine_.transcribe_long(samples, rate, options));
+    const Duration from = samples_to_duration(samples.data() - recording_.data());
+    std::erase_if(heard, [&](const TranscriptSegment& segment) {
+      return from + segment.end > missed.from && from + segment.start < missed.to;
+    });
+    return heard;
+  }
+
+  Stretch missed;
+  Duration made_up_within{};
+
+ private:
+  OfflineEngine& engine_;
+  SampleView recording_;
+};
+
 constexpr std::string_view kBudget = " We need to approve the budget before the end of the month.";
 constexpr std::string_view kCountry =
     " And so my fellow Americans, ask not what your country can do for you, ask what you can do"
@@ -100,6 +133,14 @@ class SecondLook : public ::testing::Test {
   Transcript look_again(Transcript segments, std::vector<HeardSpeech> heard = {}) {
     const auto engine =
         must(whisper_cpp::create_engine({testing::asset("whisper/ggml-tiny-q5_1.bin"), "en", 2}));
+    Faulty faulty(*engine, recording_);
+    faulty.missed = missed_;
+    faulty.made_up_within = made_up_within_;
+    return look_again_with(faulty, std::move(segments), std::move(heard));
+  }
+
+  Transcript look_again_with(OfflineEngine& engine, Transcript segments,
+                             std::vector<HeardSpeech> heard) {
     const HearSpeech hear = one_by_one([&](Duration from, Duration to) {
       std::vector<HeardSpeech> within;
       for (const HeardSpeech& speech : heard) {
@@ -107,7 +148,7 @@ class SecondLook : public ::testing::Test {
       }
       return within;
     });
-    Counting counting(*engine);
+    Counting counting(engine);
     Transcript mended = must(file_transcription::look_again(
         counting, recording_, {.timestamps = true}, std::move(segments), hear));
     decoded_ = counting.decoded;
@@ -148,6 +189,9 @@ class SecondLook : public ::testing::Test {
   std::vector<Duration> ends_;
   /// How many stretches the last look decoded again.
   std::size_t decoded_ = 0;
+  /// The faults of Whisper that decoding again meets.
+  Stretch missed_;
+  Duration made_up_within_{};
 };
 
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
@@ -268,6 +312,48 @@ TEST_F(SecondLook, WhereTimesSlidByASentenceNoWordIsLostAtTheEndOfWhatIsHeardAga
   expect_said_at(mended, "fellow Americans", {starts_[1]});
   EXPECT_THAT(text_of(mended), HasSubstr("do for your country. The weather will be cold"));
   expect_said_at(mended, "week", {starts_[2]});
+}
+
+TEST_F(SecondLook, TheFirstWordsOfTheSegmentThatASayingHeardToItsEndRunsIntoAreWrittenOnce) {
+  say({"budget", "jfk", "weather"});
+  // Whisper jumped over the first words of the second sentence, and its segment of the rest
+  // runs on into the third sentence.
+  const Duration rest = starts_[1] + 7s;
+  const Transcript first{
+      {.text = std::string(kBudget), .start = 0s, .end = ends_[0]},
+      {.text = " ask what you can do for your country. The weather will be cold",
+       .start = rest,
+       .end = starts_[2] + 2s},
+      {.text = " and windy for the rest of the week.", .start = starts_[2] + 2s, .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  expect_said_at(mended, "ask what you can do", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2] + 2s});
+  EXPECT_THAT(text_of(mended), HasSubstr("The weather will be cold")) << text_of(mended);
+}
+
+TEST_F(SecondLook, AReplyStaysWhereItsWordsAreHeardAgainOnlyLaterInTheStretch) {
+  say({"agree", "yes", "budget", "jfk", "yes"});
+  // Whisper jumped over the last three sayings, and decoding again does not hear the first reply.
+  const Transcript first{
+      {.text = " Does everyone agree with the plan?", .start = 0s, .end = ends_[0]},
+      {.text = " Yes.", .start = starts_[1], .end = ends_[1]}};
+  missed_ = {starts_[1], ends_[1]};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "plan", {0s});
+  expect_said_at(mended, "Yes", {starts_[1], starts_[4]});
+  expect_said_at(mended, "budget", {starts_[2]});
+}
+
+TEST_F(SecondLook, ASentenceMadeUpOverASecondOfSpeechReadAloneIsNotTaken) {
+  // The second sentence's last words follow a pause: decoding them alone checks whether another
+  // saying follows there.
+  const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = ends_[0]},
+                         {.text = std::string(kCountry), .start = starts_[1], .end = end()}};
+  made_up_within_ = 2s;
+  const Transcript mended =
+      look_again(first, {{0s, ends_[0]}, {starts_[1], end() - 1500ms}, {end() - 1s, end()}});
+  EXPECT_EQ(mended, first) << text_of(mended);
 }
 
 TEST_F(SecondLook, AQuieterTalkerAfterALouderOneIsHeardByItself) {

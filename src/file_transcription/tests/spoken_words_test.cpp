@@ -51,11 +51,15 @@ TEST(HearTheSame, TakesNearlyTheSameLettersAsManyOfThemButForAWord) {
   EXPECT_TRUE(hear_the_same("我们需要在月底前批准预算。", "我们需要在月底前批准预算"));
 }
 
-TEST(BeginsWhereItEnded, WantsEnoughOfTheSameWordsAtTheSeam) {
+TEST(BeginsWhereItEnded, WantsEnoughOfTheWordsAtTheSeamHeardAlike) {
   EXPECT_TRUE(begins_where_it_ended(" We need to approve the budget before the end of the month.",
                                     " the end of the month. And so my fellow Americans"));
   EXPECT_FALSE(begins_where_it_ended(" I don't know what you mean.", " mean it."));
   EXPECT_FALSE(begins_where_it_ended(" I don't know.", " Yes."));
+  // Heard twice, a word at the seam may come out otherwise; a word or two must be the same.
+  EXPECT_TRUE(begins_where_it_ended(" Then did he hear clearly with human voice bake in the midst",
+                                    " voice pick in the midst of the kind, and apparently"));
+  EXPECT_FALSE(begins_where_it_ended(" I don't know what you meant.", " you mean it."));
 }
 
 TEST(BeginAlike, TakesTheFirstFewWordsHeardALittleOtherwise) {
