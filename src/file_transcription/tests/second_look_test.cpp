@@ -34,30 +34,9 @@ bool in_speech_order(const Transcript& segments) {
          }) == segments.end();
 }
 
-/// An engine that counts the stretches it is given to decode.
-class Counting final : public OfflineEngine {
- public:
-  explicit Counting(OfflineEngine& engine) : engine_(engine) {}
-
-  std::string name() const override { return engine_.name(); }
-  bool carries_context() const override { return engine_.carries_context(); }
-  CoreResult<Transcript> transcribe(SampleView samples, std::uint32_t rate) override {
-    return engine_.transcribe(samples, rate);
-  }
-  CoreResult<Transcript> transcribe_long(SampleView samples, std::uint32_t rate,
-                                         const TranscribeOptions& options) override {
-    ++decoded;
-    return engine_.transcribe_long(samples, rate, options);
-  }
-
-  std::size_t decoded = 0;
-
- private:
-  OfflineEngine& engine_;
-};
-
-/// Whisper as it may go wrong: it does not hear `missed` of the recording, and over `at_most`
-/// of speech read alone it makes up a sentence.
+/// Whisper as it may go wrong: it does not hear `missed` of the recording, and over
+/// `made_up_within` of speech read alone it makes up a sentence. It counts the stretches it is
+/// given to decode.
 class Faulty final : public OfflineEngine {
  public:
   Faulty(OfflineEngine& engine, SampleView recording) : engine_(engine), recording_(recording) {}
@@ -69,6 +48,7 @@ class Faulty final : public OfflineEngine {
   }
   CoreResult<Transcript> transcribe_long(SampleView samples, std::uint32_t rate,
                                          const TranscribeOptions& options) override {
+    ++decoded;
     const Duration length = samples_to_duration(samples.size());
     if (options.only_the_audio && length <= made_up_within)
       return Transcript{
@@ -83,6 +63,7 @@ class Faulty final : public OfflineEngine {
 
   Stretch missed;
   Duration made_up_within{};
+  std::size_t decoded = 0;
 
  private:
   OfflineEngine& engine_;
@@ -136,11 +117,6 @@ class SecondLook : public ::testing::Test {
     Faulty faulty(*engine, recording_);
     faulty.missed = missed_;
     faulty.made_up_within = made_up_within_;
-    return look_again_with(faulty, std::move(segments), std::move(heard));
-  }
-
-  Transcript look_again_with(OfflineEngine& engine, Transcript segments,
-                             std::vector<HeardSpeech> heard) {
     const HearSpeech hear = one_by_one([&](Duration from, Duration to) {
       std::vector<HeardSpeech> within;
       for (const HeardSpeech& speech : heard) {
@@ -148,10 +124,9 @@ class SecondLook : public ::testing::Test {
       }
       return within;
     });
-    Counting counting(engine);
     Transcript mended = must(file_transcription::look_again(
-        counting, recording_, {.timestamps = true}, std::move(segments), hear));
-    decoded_ = counting.decoded;
+        faulty, recording_, {.timestamps = true}, std::move(segments), hear));
+    decoded_ = faulty.decoded;
     return mended;
   }
 
