@@ -129,6 +129,18 @@ void decode_as_partial(whisper_full_params& params, std::size_t samples) {
   params.single_segment = true;
 }
 
+/// A piece read on its own audio is a few seconds, read to check what was said there. Its encoder
+/// run leaves too little work for more threads than these to share: beyond them they wait on one
+/// another, and on 15 cores such reads took twice as long on all of them as on 8.
+constexpr int kThreadsForAPiece = 8;
+
+/// A piece is read on its own audio, on a few threads. A model that reads windows quickly still
+/// reads a whole one.
+void read_a_piece(whisper_full_params& params, std::size_t samples, bool whole_window) {
+  params.n_threads = std::min(params.n_threads, kThreadsForAPiece);
+  if (!whole_window) params.audio_ctx = audio_context_for(samples);
+}
+
 /// Moves the segment to [from, to], its words in proportion.
 void move_into(TranscriptSegment& segment, Duration from, Duration to) {
   const Duration length = segment.end - segment.start;
@@ -218,8 +230,7 @@ class WhisperCppEngine final : public OfflineEngine {
     // Suppressing Whisper's notes on noise ("(wind blowing)") makes it repeat a sentence instead.
     // So it may write them, and they are left out here.
     params.suppress_nst = false;
-    if (options.only_the_audio && !reads_windows_quickly())
-      params.audio_ctx = audio_context_for(samples.size());
+    if (options.only_the_audio) read_a_piece(params, samples.size(), reads_windows_quickly());
     if (options.text_within_its_length) params.max_tokens = most_tokens_for(samples.size());
     forward_callbacks(options, params);
     WindowWatch window_watch(options);
