@@ -134,9 +134,6 @@ struct GoingOn {
   Stretch pause;
   /// How much speech the detector hears under the segment before the pause.
   Duration speech_before;
-  /// Whether the speech it hears after the pause ends before the next segment's words begin, as
-  /// a saying of its own does, where the words of one sentence run on into the next segment.
-  bool ends_apart;
 };
 
 /// The segments whose words may not fill them: by how much speech the detector hears under each,
@@ -148,24 +145,14 @@ struct Overfull {
   std::vector<GoingOn> going_on;
 };
 
-/// Whether no speech that the detector hears under the end of `segment` runs on past `next`, where
-/// the segment after it starts.
-bool speech_ends_before(const TranscriptSegment& segment, Duration next,
-                        std::span<const HeardSpeech> heard) {
-  return std::ranges::none_of(heard, [&](const HeardSpeech& speech) {
-    return speech.begin < segment.end && speech.end > next + kFringe;
-  });
-}
-
 /// Where the speech under `segment`, the `index`th, goes on after a pause beyond its words, if it
-/// does; the segment after it starts at `next`.
+/// does.
 std::optional<GoingOn> going_on_under(const TranscriptSegment& segment, std::size_t index,
-                                      Duration next, std::span<const HeardSpeech> heard) {
+                                      std::span<const HeardSpeech> heard) {
   if (!lasts_beyond_its_words(segment)) return std::nullopt;
   const auto pause = pause_after_its_words(segment, heard);
   if (!pause) return std::nullopt;
-  return GoingOn{index, *pause, speech_within({segment.start, pause->from}, heard),
-                 speech_ends_before(segment, next, heard)};
+  return GoingOn{index, *pause, speech_within({segment.start, pause->from}, heard)};
 }
 
 /// `segments` of a recording `length` long.
@@ -188,7 +175,7 @@ Overfull overfull_segments(const Transcript& segments, Duration length, const He
     const TranscriptSegment& segment = segments[index];
     if (holds_more_speech_than_its_words(segment, heard[k])) {
       overfull.skipping.push_back({index, index + 1});
-    } else if (const auto going_on = going_on_under(segment, index, next_start(index), heard[k])) {
+    } else if (const auto going_on = going_on_under(segment, index, heard[k])) {
       overfull.going_on.push_back(*going_on);
     }
   }
@@ -468,38 +455,48 @@ bool says_only_its_last_words(const TranscriptSegment& segment, const GoingOn& g
 }
 
 /// Whether the speech from `cut` on is where the words of `next` begin, before Whisper's time for
-/// them: heard alone up to the end of `next`, it begins with the same words.
+/// them: heard alone up to the end of `next`, it begins with its words, and none of its own.
 CoreResult<bool> begins_the_next(Listener& listener, Duration cut, const TranscriptSegment& next) {
   const Transcript joined = TRY(listener.decode_alone({cut, next.end}, Reading::only_the_audio));
-  return begin_alike(text_of(joined), next.text);
+  return begins_with_the_words_of(text_of(joined), next.text);
+}
+
+/// Whether `before`, the speech before a pause heard alone, says all the words of `segment`, to
+/// its last. Nearly the same letters are not enough: a side that left out the segment's last words
+/// may have heard others a few letters longer.
+bool says_all_before(const Transcript& before, const TranscriptSegment& segment) {
+  const std::string text = text_of(before);
+  return hear_the_same(text, segment.text) && end_alike(text, segment.text);
+}
+
+/// Whether `after`, the speech after a pause heard alone, says all the words of `segment`, from
+/// its first.
+bool says_all_after(const Transcript& after, const TranscriptSegment& segment) {
+  const std::string text = text_of(after);
+  return hear_the_same(text, segment.text) && begin_alike(text, segment.text);
 }
 
 /// What stays of `segment`, whose speech goes on after a pause. The speech after the pause is
 /// heard alone first, for it is mostly the shorter: where it says only the segment's last words,
-/// those took all its speech, and it stays; where it says other words and ends as a saying of its
-/// own, those follow the segment's. Otherwise the speech before the pause is heard alone too, and
-/// the segment's words stay on the side that says them again; the other side keeps what was heard
-/// there. Where neither does, it stays.
+/// those took all its speech, and it stays; where it says other words with which the next
+/// segment begins, they are that one's. Otherwise the speech before the pause is heard alone too,
+/// and the segment's words stay on the side that says all of them; the other side keeps what was
+/// heard there. Where neither does, its words go on over the pause, and it stays: alone, a model
+/// may hear the rest of a sentence as other words, or make some up.
 CoreResult<Transcript> parted_after_its_words(Listener& listener, const TranscriptSegment& segment,
                                               const GoingOn& going_on,
                                               const TranscriptSegment* next) {
   const Duration cut = middle_of(going_on.pause);
   Transcript after = TRY(heard_after_the_pause(listener, segment, going_on));
   if (says_only_its_last_words(segment, going_on, after)) return Transcript{segment};
-  Transcript unsaid = unsaid_by(segment, after);
-  if (!unsaid.empty() && next && TRY(begins_the_next(listener, cut, *next)))
+  if (next && !unsaid_by(segment, after).empty() && TRY(begins_the_next(listener, cut, *next)))
     return Transcript{segment};
-  if (!unsaid.empty() && going_on.ends_apart) {
-    Transcript kept{fitted(segment, segment.start, unsaid.front().start)};
-    append(kept, std::move(unsaid));
-    return kept;
-  }
   Transcript before = TRY(listener.decode_alone({segment.start, cut}, Reading::only_the_audio));
   Transcript kept;
-  if (hear_the_same(text_of(before), segment.text)) {
+  if (says_all_before(before, segment)) {
     kept.push_back(fitted(segment, segment.start, going_on.pause.from));
     append(kept, std::move(after));
-  } else if (hear_the_same(text_of(after), segment.text)) {
+  } else if (says_all_after(after, segment)) {
     kept = std::move(before);
     kept.push_back(fitted(segment, going_on.pause.to, segment.end));
   } else {
@@ -592,8 +589,7 @@ CoreResult<bool> leaves_doubt_once_heard(Listener& listener, const Transcript& d
                                          Stretch span, std::span<const HeardSpeech> heard) {
   if (misses_speech(decoded, span, heard)) return true;
   for (std::size_t i = 0; i < decoded.size(); ++i) {
-    const Duration next = i + 1 < decoded.size() ? decoded[i + 1].start : span.to;
-    const auto going_on = going_on_under(decoded[i], i, next, heard);
+    const auto going_on = going_on_under(decoded[i], i, heard);
     if (going_on && TRY(says_more_after_a_pause(listener, decoded[i], *going_on))) return true;
   }
   return false;

@@ -33,6 +33,39 @@ bool holds_in_order(std::span<const NormalizedText> whole, std::span<const Norma
   return !std::ranges::search(whole, part).empty();
 }
 
+/// Whether the words that `edge` takes from each text, two or as many as the shorter has, are the
+/// same, heard a little otherwise.
+template <typename Edge>
+bool edge_words_alike(std::string_view one, std::string_view other, Edge edge) {
+  constexpr std::size_t kEdgeWords = 2;
+  const std::vector<NormalizedText> first = words_of(one);
+  const std::vector<NormalizedText> second = words_of(other);
+  const std::size_t count = std::min({kEdgeWords, first.size(), second.size()});
+  return count > 0 &&
+         text_similarity(joined(edge(first, count)), joined(edge(second, count))) >= kHeardNear;
+}
+
+/// What it takes to find the words of `part` at the start of `whole`: a word left out, or one of
+/// `whole`'s own among them, costs one, and one heard otherwise as much as its letters differ.
+/// What `whole` says after them costs nothing.
+double cost_of_finding(std::span<const NormalizedText> part,
+                       std::span<const NormalizedText> whole) {
+  // Row by row over the words of `part`: what it takes to find those so far in each beginning of
+  // `whole`.
+  std::vector<double> row(whole.size() + 1);
+  for (std::size_t j = 0; j < row.size(); ++j) row[j] = static_cast<double>(j);
+  for (const NormalizedText& word : part) {
+    std::vector<double> next(row.size());
+    next[0] = row[0] + 1;
+    for (std::size_t j = 1; j < row.size(); ++j) {
+      const double otherwise = 1 - text_similarity(word, whole[j - 1]);
+      next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + otherwise});
+    }
+    row = std::move(next);
+  }
+  return std::ranges::min(row);
+}
+
 }  // namespace
 
 Duration slowest_speech_of(std::string_view text) {
@@ -113,12 +146,29 @@ std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view 
   return std::nullopt;
 }
 
+bool begins_with_the_words_of(std::string_view whole, std::string_view part) {
+  constexpr std::size_t kFirstWords = 2 * kFewWords;
+  const std::vector<NormalizedText> said = words_of(whole);
+  std::vector<NormalizedText> first = words_of(part);
+  if (said.empty() || first.empty()) return false;
+  first.resize(std::min(first.size(), kFirstWords));
+  const double from_its_start = cost_of_finding(first, said);
+  for (std::size_t skipped = 1; skipped < said.size(); ++skipped) {
+    if (cost_of_finding(first, std::span(said).subspan(skipped)) < from_its_start) return false;
+  }
+  return from_its_start <= (1 - kHeardNear) * static_cast<double>(first.size());
+}
+
 bool begin_alike(std::string_view one, std::string_view other) {
-  const std::vector<NormalizedText> first = words_of(one);
-  const std::vector<NormalizedText> second = words_of(other);
-  const std::size_t count = std::min({kFewWords, first.size(), second.size()});
-  return count > 0 && text_similarity(joined(std::span(first).first(count)),
-                                      joined(std::span(second).first(count))) >= kHeardNear;
+  return edge_words_alike(one, other, [](std::span<const NormalizedText> words, std::size_t count) {
+    return words.first(count);
+  });
+}
+
+bool end_alike(std::string_view one, std::string_view other) {
+  return edge_words_alike(one, other, [](std::span<const NormalizedText> words, std::size_t count) {
+    return words.last(count);
+  });
 }
 
 bool begins_where_it_ended(std::string_view earlier, std::string_view later) {

@@ -45,8 +45,17 @@ bool hear_the_same(std::string_view one, std::string_view other);
 std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,
                                                                std::string_view ending);
 
-/// Whether two texts begin with the same few words, heard a little otherwise.
+/// Whether `whole` begins with the first words of `part`, none of its own before them: most of
+/// them as they stand and the rest heard otherwise, with a letter or two alike ("rejoin the
+/// unit" for "regined the eunuch"), or left out. "Yes. Then said he." does not begin with the
+/// words of "Then said he.": its first word is its own.
+bool begins_with_the_words_of(std::string_view whole, std::string_view part);
+
+/// Whether two texts begin, or end, with the same two words, heard a little otherwise. Whisper may
+/// split a word or join two ("to watch this speaker" for "towards the speaker"), so that more
+/// would not be alike.
 bool begin_alike(std::string_view one, std::string_view other);
+bool end_alike(std::string_view one, std::string_view other);
 
 /// Whether `later` begins with the last words of `earlier`, enough of them not to be chance; more
 /// than a word or two may have been heard a little otherwise.

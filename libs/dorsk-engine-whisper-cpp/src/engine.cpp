@@ -206,7 +206,7 @@ class WhisperCppEngine final : public OfflineEngine {
     forward_callbacks(options, params);
 
     std::string heard;
-    const CoreResult<int> ran = run(params, samples);
+    const CoreResult<int> ran = run(params, samples, Afresh::no);
     if (cancelled && cancelled()) return Transcript();
     const int count = TRY(ran);
     for (int i = 0; i < count; ++i) heard += segment_bytes(i);
@@ -237,7 +237,7 @@ class WhisperCppEngine final : public OfflineEngine {
     window_watch.watch(params);
 
     Transcript segments;
-    const int count = window_watch.kept(TRY(run(params, samples)));
+    const int count = window_watch.kept(TRY(run(params, samples, Afresh::yes)));
     const SpeechLevels levels(samples);
     for (int i = 0; i < count; ++i) {
       TranscriptSegment segment{.text = without_annotations(to_valid_utf8(segment_bytes(i))),
@@ -287,31 +287,43 @@ class WhisperCppEngine final : public OfflineEngine {
     return whisper_model_n_audio_layer(whisper_.get()) < kLayersOfBase;
   }
 
+  /// Whether a decoding starts from a new state. Whisper's retries at a higher temperature draw
+  /// samples from where the last decoding on the state left off: a window of a file decoded on a
+  /// state of its own hears the same whatever was decoded before it, so that what one decoding
+  /// of a file hears changes nothing that others hear.
+  enum class Afresh : std::uint8_t { no, yes };
+
   /// Gives the number of segments.
-  CoreResult<int> run(const whisper_full_params& params, SampleView samples) {
+  CoreResult<int> run(const whisper_full_params& params, SampleView samples, Afresh afresh) {
     // The library recognises nothing in less, and given no samples it would decode the last again.
     constexpr std::size_t kShortest = kSpeechRate / 10;
     if (samples.size() < kShortest) return 0;
     if (!std::in_range<int>(samples.size())) return engine_failure("whisper.cpp: audio too long");
-    const int status =
-        whisper_full(whisper_.get(), params, samples.data(), static_cast<int>(samples.size()));
+    if (afresh == Afresh::yes || !state_) {
+      state_.reset();  // One state at a time: each holds the buffers of a whole window.
+      state_.reset(whisper_init_state(whisper_.get()));
+      if (!state_) return engine_failure("whisper.cpp: no state to decode with");
+    }
+    const int status = whisper_full_with_state(whisper_.get(), state_.get(), params, samples.data(),
+                                               static_cast<int>(samples.size()));
     if (status != 0) return engine_failure("whisper.cpp: whisper_full failed (rc={})", status);
-    return whisper_full_n_segments(whisper_.get());
+    return whisper_full_n_segments_from_state(state_.get());
   }
 
   std::string_view segment_bytes(int index) const {
-    return or_empty(whisper_full_get_segment_text(whisper_.get(), index));
+    return or_empty(whisper_full_get_segment_text_from_state(state_.get(), index));
   }
 
   void read_times(int index, TranscriptSegment& segment) const {
-    whisper_context* whisper = whisper_.get();
-    segment.start = from_centiseconds(whisper_full_get_segment_t0(whisper, index));
-    segment.end = from_centiseconds(whisper_full_get_segment_t1(whisper, index));
+    whisper_state* state = state_.get();
+    segment.start = from_centiseconds(whisper_full_get_segment_t0_from_state(state, index));
+    segment.end = from_centiseconds(whisper_full_get_segment_t1_from_state(state, index));
     std::vector<WordTiming> tokens;
-    for (int i = 0; i < whisper_full_n_tokens(whisper, index); ++i) {
-      const whisper_token_data token = whisper_full_get_token_data(whisper, index, i);
-      tokens.push_back({std::string(or_empty(whisper_full_get_token_text(whisper, index, i))),
-                        from_centiseconds(token.t0), from_centiseconds(token.t1)});
+    for (int i = 0; i < whisper_full_n_tokens_from_state(state, index); ++i) {
+      const whisper_token_data token = whisper_full_get_token_data_from_state(state, index, i);
+      const char* text = whisper_full_get_token_text_from_state(whisper_.get(), state, index, i);
+      tokens.push_back(
+          {std::string(or_empty(text)), from_centiseconds(token.t0), from_centiseconds(token.t1)});
     }
     segment.words = without_annotated_words(merge_tokens_into_words(tokens));
   }
@@ -323,16 +335,16 @@ class WhisperCppEngine final : public OfflineEngine {
   /// it ends before the next segment begins.
   std::optional<SampleRange> audible_stretch(int index, const SpeechLevels& levels,
                                              std::size_t size) const {
-    whisper_context* whisper = whisper_.get();
+    whisper_state* state = state_.get();
     const auto sample_at = [&](std::int64_t centiseconds) {
       const auto at = std::max<std::int64_t>(centiseconds, 0) * (kSpeechRate / 100);
       return std::min(static_cast<std::size_t>(at), size);
     };
-    const SampleRange own{sample_at(whisper_full_get_segment_t0(whisper, index)),
-                          sample_at(whisper_full_get_segment_t1(whisper, index))};
-    const bool last = index + 1 >= whisper_full_n_segments(whisper);
+    const SampleRange own{sample_at(whisper_full_get_segment_t0_from_state(state, index)),
+                          sample_at(whisper_full_get_segment_t1_from_state(state, index))};
+    const bool last = index + 1 >= whisper_full_n_segments_from_state(state);
     const std::size_t next =
-        last ? size : sample_at(whisper_full_get_segment_t0(whisper, index + 1));
+        last ? size : sample_at(whisper_full_get_segment_t0_from_state(state, index + 1));
     const std::size_t end = std::max({own.end, next, std::min(own.begin + kSpeechRate, size)});
     const std::vector<SampleRange> parts = levels.audible_parts({own.begin, end});
     const auto overlap = [&](SampleRange part) {
@@ -349,11 +361,12 @@ class WhisperCppEngine final : public OfflineEngine {
   }
 
   void keep_detected_language() {
-    const int id = whisper_full_lang_id(whisper_.get());
+    const int id = whisper_full_lang_id_from_state(state_.get());
     if (const char* code = id >= 0 ? whisper_lang_str(id) : nullptr) live_language_ = code;
   }
 
   Context whisper_;
+  State state_;  ///< Of the last decoding.
   EngineConfig config_;
   RecogniserThreads threads_;
   std::string live_language_;

@@ -60,7 +60,7 @@ CoreResult<Context> load_model(const Path& path) {
   ModelReader reader(path);
   whisper_model_loader loader = reader.loader();
   Context context;
-  (void)catch_panic([&] { context.reset(whisper_init_with_params(&loader, params)); });
+  (void)catch_panic([&] { context.reset(whisper_init_with_params_no_state(&loader, params)); });
   if (!context || !reader.ended_after_a_tensor()) {
     return engine_failure("whisper.cpp: failed to load model {}", path.string());
   }

@@ -9,8 +9,10 @@
 namespace dorsk::whisper_cpp {
 
 using Context = CHandle<whisper_context, whisper_free>;
+/// What one decoding leaves: its segments, its tokens, and the state its sampling goes on from.
+using State = CHandle<whisper_state, whisper_free_state>;
 
-/// Fails for a file that is no Whisper model or not all of one.
+/// Fails for a file that is no Whisper model or not all of one. The model comes without a state.
 CoreResult<Context> load_model(const Path& path);
 
 }  // namespace dorsk::whisper_cpp

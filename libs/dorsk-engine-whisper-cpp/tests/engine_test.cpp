@@ -67,6 +67,24 @@ TEST(WhisperCpp, AFileHasTimedWordsAndCanBeCancelled) {
   EXPECT_FALSE(engine->transcribe_long(speech, kSpeechRate, options));
 }
 
+TEST(WhisperCpp, AFileHearsTheSameWhateverWasDecodedBeforeIt) {
+  // No decoding passes so strict a check, so each is retried at every higher temperature, where
+  // Whisper draws its words at random; over speech cut off in a word they come out otherwise.
+  EngineConfig config = tiny("en");
+  config.logprob_thold = 0;
+  const auto engine = must(create_engine(config));
+  Samples speech = testing::speech("jfk");
+  speech.resize(duration_to_samples(1300ms));
+  const auto heard = [&] {
+    std::string text;
+    for (const auto& segment : must(engine->transcribe_long(speech, kSpeechRate, {})))
+      text += segment.text;
+    return text;
+  };
+  const std::string first = heard();
+  for (int again = 0; again < 3; ++again) EXPECT_EQ(heard(), first);
+}
+
 TEST(WhisperCpp, AFileIsReadNoFurtherThanTheSpeechADetectorHeard) {
   const auto engine = must(create_engine(tiny("en")));
   // The second sentence lies beyond the first window, where Whisper reads on from the first.

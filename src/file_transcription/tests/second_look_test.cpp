@@ -35,7 +35,7 @@ bool in_speech_order(const Transcript& segments) {
 }
 
 /// Whisper as it may go wrong: it does not hear `missed` of the recording, and over
-/// `made_up_within` of speech read alone it makes up a sentence. It counts the stretches it is
+/// `made_up_within` of speech read alone it makes up `made_up`. It counts the stretches it is
 /// given to decode.
 class Faulty final : public OfflineEngine {
  public:
@@ -51,8 +51,7 @@ class Faulty final : public OfflineEngine {
     ++decoded;
     const Duration length = samples_to_duration(samples.size());
     if (options.only_the_audio && length <= made_up_within)
-      return Transcript{
-          {.text = " The medicament man has been in the hospital for over a year.", .end = length}};
+      return Transcript{{.text = made_up, .end = length}};
     Transcript heard = TRY(engine_.transcribe_long(samples, rate, options));
     const Duration from = samples_to_duration(samples.data() - recording_.data());
     std::erase_if(heard, [&](const TranscriptSegment& segment) {
@@ -63,6 +62,7 @@ class Faulty final : public OfflineEngine {
 
   Stretch missed;
   Duration made_up_within{};
+  std::string made_up = " The medicament man has been in the hospital for over a year.";
   std::size_t decoded = 0;
 
  private:
@@ -117,6 +117,7 @@ class SecondLook : public ::testing::Test {
     Faulty faulty(*engine, recording_);
     faulty.missed = missed_;
     faulty.made_up_within = made_up_within_;
+    if (made_up_) faulty.made_up = *made_up_;
     const HearSpeech hear = one_by_one([&](Duration from, Duration to) {
       std::vector<HeardSpeech> within;
       for (const HeardSpeech& speech : heard) {
@@ -167,6 +168,7 @@ class SecondLook : public ::testing::Test {
   /// The faults of Whisper that decoding again meets.
   Stretch missed_;
   Duration made_up_within_{};
+  std::optional<std::string> made_up_;
 };
 
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
@@ -320,15 +322,20 @@ TEST_F(SecondLook, AReplyStaysWhereItsWordsAreHeardAgainOnlyLaterInTheStretch) {
   expect_said_at(mended, "budget", {starts_[2]});
 }
 
-TEST_F(SecondLook, ASentenceMadeUpOverASecondOfSpeechReadAloneIsNotTaken) {
+TEST_F(SecondLook, WordsMadeUpOverASecondOfSpeechReadAloneAreNotTaken) {
   // The second sentence's last words follow a pause: decoding them alone checks whether another
-  // saying follows there.
+  // saying follows there. Read alone, they come out as other words: more than a second can hold,
+  // or a few that it can, where the speech before the pause does not say all of the sentence.
   const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = ends_[0]},
                          {.text = std::string(kCountry), .start = starts_[1], .end = end()}};
   made_up_within_ = 2s;
-  const Transcript mended =
-      look_again(first, {{0s, ends_[0]}, {starts_[1], end() - 1500ms}, {end() - 1s, end()}});
-  EXPECT_EQ(mended, first) << text_of(mended);
+  for (const std::optional<std::string>& made_up :
+       {std::optional<std::string>{}, std::optional<std::string>{" Thank you."}}) {
+    made_up_ = made_up;
+    const Transcript mended =
+        look_again(first, {{0s, ends_[0]}, {starts_[1], end() - 1500ms}, {end() - 1s, end()}});
+    EXPECT_EQ(mended, first) << text_of(mended);
+  }
 }
 
 TEST_F(SecondLook, AQuieterTalkerAfterALouderOneIsHeardByItself) {

@@ -62,13 +62,41 @@ TEST(BeginsWhereItEnded, WantsEnoughOfTheWordsAtTheSeamHeardAlike) {
   EXPECT_FALSE(begins_where_it_ended(" I don't know what you meant.", " you mean it."));
 }
 
-TEST(BeginAlike, TakesTheFirstFewWordsHeardALittleOtherwise) {
-  EXPECT_TRUE(
-      begin_alike(" Rejoined the eunuch. Who then was the reciter?", " Regined the eunuch."));
-  EXPECT_TRUE(begin_alike(" Then.", " Then said the eunuch."));
+TEST(BeginsWithTheWordsOf, TakesTheFirstWordsHeardOtherwiseButNoneOfItsOwnBefore) {
+  const std::string_view next =
+      " Regined the eunuch, who then was the reciter, point him out to me.";
+  EXPECT_TRUE(begins_with_the_words_of(" Rejoined the eunuch. Who then was the reciter?", next));
+  EXPECT_TRUE(begins_with_the_words_of(
+      " Rejoin the unit, who then was the reciter, point him out to me.", next));
+  EXPECT_TRUE(begins_with_the_words_of(" the eunuch, who then was the reciter?", next));
+  EXPECT_TRUE(begins_with_the_words_of(" What has happened to me? Well.", " What has happened?"));
+  // A reply before them, however like their first word.
+  EXPECT_FALSE(begins_with_the_words_of(" Yes. Then said the eunuch.", " Then said the eunuch."));
+  EXPECT_FALSE(begins_with_the_words_of(" No. Now we are done.", " Now we are done."));
+  EXPECT_FALSE(begins_with_the_words_of(" No.", " Now we are done."));
+  EXPECT_FALSE(
+      begins_with_the_words_of(" And on. What has happened to me?", " What has happened?"));
+  EXPECT_FALSE(begins_with_the_words_of("...", " Then said the eunuch."));
+}
+
+TEST(EdgesAlike, TakeTheFirstOrLastTwoWordsWhereNearlyTheSameLettersMayEndOtherwise) {
+  // Heard alone before a pause, the start of a sentence whose last words came after it: its
+  // other words heard a few letters longer make up for the ones it left out.
+  const std::string_view segment =
+      " \"The Zion they say in all our blood, and a grain of two perhaps is good, but his, he";
+  const std::string_view before =
+      " There's iron they say in all our blood and a grain of tube perhaps is good.";
+  EXPECT_TRUE(hear_the_same(before, segment));
+  EXPECT_FALSE(end_alike(before, segment));
+  // A word split in two before them.
+  EXPECT_TRUE(end_alike(" to watch this speaker.", " towards the speaker."));
+  EXPECT_TRUE(end_alike(" Yes.", " Yes!"));
+  EXPECT_FALSE(
+      end_alike(" Does everyone agree with the plan? Yes.", " Does everyone agree with the plan?"));
+  EXPECT_FALSE(end_alike("...", " Yes."));
+  EXPECT_TRUE(begin_alike(" Then said the eunuch.", " Then, said he."));
   EXPECT_FALSE(begin_alike(" Yes. Then said the eunuch.", " Then said the eunuch."));
   EXPECT_FALSE(begin_alike(" No.", " Now we are done."));
-  EXPECT_FALSE(begin_alike("...", " Then said the eunuch."));
 }
 
 TEST(WordsBeforeEnding, AreTheRestWhereATextEndsWithTheWordsOfAnother) {
