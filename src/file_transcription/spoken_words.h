@@ -45,7 +45,7 @@ bool hear_the_same(std::string_view one, std::string_view other);
 std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,
                                                                std::string_view ending);
 
-/// Whether `whole` begins with the first words of `part`, none of its own before them: most of
+/// Whether `whole` begins with the first six words of `part`, none of its own before them: most of
 /// them as they stand and the rest heard otherwise, with a letter or two alike ("rejoin the
 /// unit" for "regined the eunuch"), or left out. "Yes. Then said he." does not begin with the
 /// words of "Then said he.": its first word is its own.
