@@ -595,6 +595,30 @@ CoreResult<bool> leaves_doubt_once_heard(Listener& listener, const Transcript& d
   return false;
 }
 
+/// Whether `saying`, the first heard again in a part that starts at `part_start`, says only words
+/// with which `before`, the segment ahead of the part, ends, and the speech of `before`'s own
+/// time heard alone does not say them: Whisper ran `before` on with them but ended it early, and
+/// they were said once, in the part.
+CoreResult<bool> before_ran_on_with(Listener& listener, const TranscriptSegment& before,
+                                    const TranscriptSegment& saying, Duration part_start) {
+  if (!holds_among_its_last_words(before.text, saying.text)) return false;
+  const Transcript own =
+      TRY(listener.decode_alone({before.start, part_start}, Reading::only_the_audio));
+  return !says_the_words_of(text_of(own), saying.text);
+}
+
+/// Where `before` ran on with the words of the first saying of `heard`, the part after it: they
+/// stay once, where `before` has them in their order with the words around, and its time reaches
+/// over their speech.
+CoreResult<> leave_to_what_ran_on(Listener& listener, TranscriptSegment& before, Transcript& heard,
+                                  Duration part_start) {
+  if (heard.empty() || !TRY(before_ran_on_with(listener, before, heard.front(), part_start)))
+    return {};
+  before.end = std::max(before.end, heard.front().end);
+  heard.erase(heard.begin());
+  return {};
+}
+
 /// What listening again hears in `span`: all of it decoded alone, which keeps the context of
 /// whole sentences, and in each part of it where that leaves doubt, saying by saying.
 CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
@@ -604,8 +628,10 @@ CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
   Transcript all;
   for (const Stretch part : parts_of(listener, span, heard, whole)) {
     Transcript decoded = within(whole, part);
-    if (TRY(leaves_doubt_once_heard(listener, decoded, part, heard)))
+    if (TRY(leaves_doubt_once_heard(listener, decoded, part, heard))) {
       decoded = TRY(saying_by_saying(listener, part, heard));
+      if (!all.empty()) TRY(leave_to_what_ran_on(listener, all.back(), decoded, part.from));
+    }
     append(all, std::move(decoded));
   }
   return all;

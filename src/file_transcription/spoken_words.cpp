@@ -33,6 +33,14 @@ bool holds_in_order(std::span<const NormalizedText> whole, std::span<const Norma
   return !std::ranges::search(whole, part).empty();
 }
 
+/// Whether `said` says the `wanted` words: a word or two as they stand, in their order; more heard
+/// a little otherwise.
+bool says_words(std::span<const NormalizedText> said, std::span<const NormalizedText> wanted) {
+  if (wanted.empty()) return true;
+  if (wanted.size() < kFewWords) return holds_in_order(said, wanted);
+  return text_containment(joined(wanted), joined(said)) >= kHeardNear;
+}
+
 /// Whether the words that `edge` takes from each text, two or as many as the shorter has, are the
 /// same, heard a little otherwise.
 template <typename Edge>
@@ -103,11 +111,14 @@ std::vector<NormalizedText> words_of(std::string_view text) {
 }
 
 bool says_the_words_of(std::string_view whole, std::string_view part) {
+  return says_words(words_of(whole), words_of(part));
+}
+
+bool holds_among_its_last_words(std::string_view whole, std::string_view part) {
   const std::vector<NormalizedText> wanted = words_of(part);
   const std::vector<NormalizedText> said = words_of(whole);
-  if (wanted.empty()) return true;
-  if (wanted.size() < kFewWords) return holds_in_order(said, wanted);
-  return text_containment(joined(wanted), joined(said)) >= kHeardNear;
+  if (wanted.empty()) return false;
+  return says_words(std::span(said).last(std::min(said.size(), wanted.size() + kFewWords)), wanted);
 }
 
 bool says_other_words_than(std::string_view whole, std::string_view part) {

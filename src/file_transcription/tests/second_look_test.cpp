@@ -57,15 +57,26 @@ class Faulty final : public OfflineEngine {
     std::erase_if(heard, [&](const TranscriptSegment& segment) {
       return from + segment.end > missed.from && from + segment.start < missed.to;
     });
+    if (!runs_on.empty()) run_on(heard);
     return heard;
   }
 
   Stretch missed;
   Duration made_up_within{};
   std::string made_up = " The medicament man has been in the hospital for over a year.";
+  /// Words whose segment, heard after another one, it writes on the end of that one instead.
+  std::string runs_on;
   std::size_t decoded = 0;
 
  private:
+  void run_on(Transcript& heard) const {
+    for (std::size_t i = 1; i < heard.size(); ++i) {
+      if (heard[i].text.find(runs_on) == std::string::npos) continue;
+      heard[i - 1].text += " " + heard[i].text;
+      heard.erase(heard.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+
   OfflineEngine& engine_;
   SampleView recording_;
 };
@@ -117,6 +128,7 @@ class SecondLook : public ::testing::Test {
     Faulty faulty(*engine, recording_);
     faulty.missed = missed_;
     faulty.made_up_within = made_up_within_;
+    faulty.runs_on = runs_on_;
     if (made_up_) faulty.made_up = *made_up_;
     const HearSpeech hear = one_by_one([&](Duration from, Duration to) {
       std::vector<HeardSpeech> within;
@@ -169,6 +181,7 @@ class SecondLook : public ::testing::Test {
   Stretch missed_;
   Duration made_up_within_{};
   std::optional<std::string> made_up_;
+  std::string runs_on_;
 };
 
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
@@ -431,6 +444,20 @@ TEST_F(SecondLook, AReplyUnderASegmentThatEndsLongAfterItsWordsStays) {
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "Right", {starts_[1]});
   expect_said_at(mended, "week", {starts_[2]});
+}
+
+TEST_F(SecondLook, ASentenceThatWhisperWritesOnTheEndOfTheOneBeforeComesOutOnce) {
+  say({"budget", "agree", "jfk"});
+  // Whisper jumped over the last two sentences. Decoded again, the second one is written on the
+  // end of the first, whose time ends before the second is said.
+  runs_on_ = "agree";
+  const Transcript skipping{{.text = std::string(kBudget), .start = 0s, .end = end()}};
+  const Transcript mended = look_again(skipping, heard_speech());
+  const std::string text = text_of(mended);
+  EXPECT_THAT(text, HasSubstr("month. Does everyone agree")) << text;
+  EXPECT_EQ(text.find("agree"), text.rfind("agree")) << text;
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[2]});
 }
 
 TEST_F(SecondLook, AReplyWhoseSegmentBeginsOverTheQuestionBeforeItKeepsTheQuestion) {

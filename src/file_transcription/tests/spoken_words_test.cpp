@@ -31,6 +31,17 @@ TEST(SaysTheWordsOf, FindsAFewWordsAsWordsAndMoreHeardALittleOtherwise) {
     EXPECT_EQ(says_the_words_of(whole, part), says) << part << " in" << whole;
 }
 
+TEST(HoldsAmongItsLastWords, WantsAllTheWordsWithAFewOfItsOwnAfterThem) {
+  const std::string_view line = " Art thou he, and my lady heard him, replied he, \"Of a truth";
+  EXPECT_TRUE(holds_among_its_last_words(line, " replied he."));
+  EXPECT_TRUE(holds_among_its_last_words(line, " Replied he, of a truth."));
+  EXPECT_TRUE(holds_among_its_last_words(" We need to approve the budget. Yes.", " Yes."));
+  EXPECT_FALSE(holds_among_its_last_words(line, " Art thou he."));
+  EXPECT_FALSE(holds_among_its_last_words(line, " replied he, I heard him not."));
+  EXPECT_FALSE(holds_among_its_last_words(" I don't know.", " No."));
+  EXPECT_FALSE(holds_among_its_last_words(line, "..."));
+}
+
 TEST(SaysOtherWordsThan, WantsAWordOrTwoMissingOrMostLettersOfMore) {
   const std::string_view line = " When however, the loose tra was quite nice and to them,";
   EXPECT_TRUE(says_other_words_than(line, " You don't need that you thought me so silly."));
