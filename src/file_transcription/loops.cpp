@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dorsk/core/dedup.h"
+#include "file_transcription/spoken_words.h"
 
 namespace dorsk::file_transcription {
 namespace {
@@ -51,6 +52,15 @@ std::vector<SegmentRun> compressible_windows(const Transcript& segments) {
   return runs;
 }
 
+/// The segments whose words go round within them.
+std::vector<SegmentRun> segments_going_round(const Transcript& segments) {
+  std::vector<SegmentRun> runs;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (repeats_its_words(segments[i].text)) runs.push_back({i, i + 1});
+  }
+  return runs;
+}
+
 }  // namespace
 
 double compression_ratio(std::string_view text) {
@@ -79,8 +89,24 @@ bool goes_round(std::string_view text) {
   return text.size() >= kShortestLoop && compression_ratio(text) > kLooping;
 }
 
+bool repeats_its_words(std::string_view text) {
+  constexpr std::size_t kShortestPhrase = 2;
+  const std::vector<NormalizedText> words = words_of(text);
+  for (std::size_t phrase = kShortestPhrase; 2 * phrase + kShortestPhrase <= words.size();
+       ++phrase) {
+    // How many words in a row are the word a phrase before them.
+    std::size_t again = 0;
+    for (std::size_t i = phrase; i < words.size(); ++i) {
+      again = words[i] == words[i - phrase] ? again + 1 : 0;
+      if (again >= phrase + kShortestPhrase) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<SegmentRun> looping_runs(const Transcript& segments) {
   std::vector<SegmentRun> runs = repeated_texts(segments);
+  std::ranges::copy(segments_going_round(segments), std::back_inserter(runs));
   std::ranges::copy(compressible_windows(segments), std::back_inserter(runs));
   return joined(std::move(runs));
 }

@@ -29,6 +29,22 @@ TEST(GoesRound, IsALoopWithinOneTextLongEnoughNotToBeARepliesRepeat) {
   EXPECT_FALSE(goes_round(""));
 }
 
+TEST(RepeatsItsWords, IsTwoWordsOrMoreThreeTimesInARowTheThirdTimeTwoAtLeast) {
+  const std::vector<std::pair<std::string_view, bool>> cases{
+      {" then did he hear, tell the human voice, pick, in the house of the house of the house.",
+       true},
+      {" But he is, he is, he is.", true},
+      {" 好的好的好的", true},
+      // Said twice, or one word over and over, as people do.
+      {" Does everyone agree? Does everyone agree?", false},
+      {" in the house of the house.", false},
+      {" No, no, no, no.", false},
+      {kSpeech, false},
+      {"", false},
+  };
+  for (const auto& [text, repeats] : cases) EXPECT_EQ(repeats_its_words(text), repeats) << text;
+}
+
 TEST(LoopingRuns, FindOneTextThreeTimesInARowOrHalfAMinuteThatCompressesTooWell) {
   const std::string_view other = " And then they went home.";
   const std::string_view again = " you don't mean that you thought me so silly";
@@ -46,6 +62,9 @@ TEST(LoopingRuns, FindOneTextThreeTimesInARowOrHalfAMinuteThatCompressesTooWell)
       {spoken({kSpeech, other, kLine, other, kLine, other, kLine, kOther}), {{1, 7}}},
       // Within a segment or two, however much other text is around.
       {spoken({kSpeech, times(" and then they went home,", 5), kOther}), {{1, 2}}},
+      // Where too little of a segment loops for it to compress well.
+      {spoken({kSpeech, std::string(kLine) + " of the house of the house of the house", kOther}),
+       {{1, 2}}},
       {spoken({"", "", "", ""}), {}},
   };
   for (const auto& [segments, runs] : cases) EXPECT_EQ(looping_runs(segments), runs);

@@ -9,6 +9,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::must;
+using ::testing::Not;
 
 std::string text_of(const Transcript& segments) {
   std::string text;
@@ -396,6 +397,21 @@ TEST_F(SecondLook, ALoopWhoseTimesFollowOtherSentencesOfLikeLengthIsHeardAgain) 
   expect_said_at(mended, "budget", {starts_[0]});
   expect_said_at(mended, "contract", {starts_[1]});
   expect_said_at(mended, "week", {starts_[2]});
+}
+
+TEST_F(SecondLook, WordsThatWhisperWroteAheadOfTheirSpeechAndWentRoundOnAreWrittenOnce) {
+  // The first segment goes on into the second sentence's first words and round in a loop; the
+  // second segment has those words again, at their own time.
+  const Transcript ahead{
+      {.text = std::string(kBudget) + " And so my fellow Americans of the country of the country"
+                                      " of the country.",
+       .start = 0s,
+       .end = ends_[0]},
+      {.text = std::string(kCountry), .start = starts_[1], .end = end()}};
+  const Transcript mended = look_again(ahead, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  EXPECT_THAT(text_of(mended), Not(HasSubstr("of the country of the country")));
 }
 
 TEST_F(SecondLook, AShortReplyStaysWhereWhisperStretchedItOverAQuieterTalker) {
