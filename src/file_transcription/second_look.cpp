@@ -609,14 +609,14 @@ CoreResult<bool> before_ran_on_with(Listener& listener, const TranscriptSegment&
 
 /// Where `before` ran on with the words of the first saying of `heard`, the part after it: they
 /// stay once, where `before` has them in their order with the words around, and its time reaches
-/// over their speech.
-CoreResult<> leave_to_what_ran_on(Listener& listener, TranscriptSegment& before, Transcript& heard,
-                                  Duration part_start) {
+/// over their speech. Whether it did.
+CoreResult<bool> leave_to_what_ran_on(Listener& listener, TranscriptSegment& before,
+                                      Transcript& heard, Duration part_start) {
   if (heard.empty() || !TRY(before_ran_on_with(listener, before, heard.front(), part_start)))
-    return {};
+    return false;
   before.end = std::max(before.end, heard.front().end);
   heard.erase(heard.begin());
-  return {};
+  return true;
 }
 
 /// What listening again hears in `span`: all of it decoded alone, which keeps the context of
@@ -746,6 +746,21 @@ CoreResult<> take_in_the_segment_it_runs_into(Listener& listener, const Transcri
   return {};
 }
 
+/// Takes in the segment just before the doubt, within `room`, where Whisper ran it on with the
+/// words of the first saying that listening again heard last: they stay once, in that segment.
+/// Its time ended early, so that the doubt, at the end of its widenings, begins within its speech.
+CoreResult<> take_in_the_segment_that_ran_on(Listener& listener, const Transcript& segments,
+                                             Doubt& doubt, const Room& room, HeardAgain& heard) {
+  const std::size_t first = doubt.replaced.first;
+  if (first == room.segments.first) return {};
+  TranscriptSegment before = segments[first - 1];
+  if (!TRY(leave_to_what_ran_on(listener, before, heard.last, doubt.span.from))) return {};
+  doubt.replaced.first = first - 1;
+  doubt.span.from = std::clamp(before.start, room.span.from, doubt.span.from);
+  heard.last.insert(heard.last.begin(), std::move(before));
+  return {};
+}
+
 /// Listens again to the doubt, taken out over the segments beside it whose words it heard:
 /// Whisper may have ended a segment early, begun one late, or put a sentence on the speech of the
 /// one after it, and only a decoding of both can tell which holds that speech. Where that is cut
@@ -763,6 +778,7 @@ CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcrip
     heard.take(TRY(listen_to(listener, doubt.span)));
     TRY(take_in_the_segment_it_runs_into(listener, segments, doubt, room, heard));
   }
+  TRY(take_in_the_segment_that_ran_on(listener, segments, doubt, room, heard));
   return heard;
 }
 

@@ -414,6 +414,28 @@ TEST_F(SecondLook, WordsThatWhisperWroteAheadOfTheirSpeechAndWentRoundOnAreWritt
   EXPECT_THAT(text_of(mended), Not(HasSubstr("of the country of the country")));
 }
 
+TEST_F(SecondLook, TheLastWordsOfASegmentThatEndedEarlyBeforeAWidenedDoubtAreWrittenOnce) {
+  say({"budget", "contract", "weather", "jfk"}, {}, {500ms, 500ms, 500ms});
+  // Whisper ended three segments early, and then went round in a loop: listening again there
+  // widens over one segment after another, each heard at the seam, until it stops at its limit
+  // within the first sentence's last words.
+  const auto early = [&](std::string_view text, std::size_t i) {
+    return TranscriptSegment{.text = std::string(text), .start = starts_[i], .end = ends_[i] - 1s};
+  };
+  const Transcript first{
+      early(kBudget, 0),
+      early(" Please send me the new contract on Monday morning.", 1),
+      early(" The weather will be cold and windy for the rest of the week.", 2),
+      {.text = " And so my fellow Americans of the country of the country of the country.",
+       .start = starts_[3],
+       .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "month", {0s});
+  expect_said_at(mended, "Monday", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+  expect_said_at(mended, "fellow Americans", {starts_[3]});
+}
+
 TEST_F(SecondLook, AShortReplyStaysWhereWhisperStretchedItOverAQuieterTalker) {
   say({"agree", "yes", "weather"}, {1, 1, 0.1F}, {100ms, 500ms});
   // The reply's speech ends within half a second of where the question's segment ends.
