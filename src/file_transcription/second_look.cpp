@@ -619,6 +619,28 @@ CoreResult<bool> leave_to_what_ran_on(Listener& listener, TranscriptSegment& bef
   return true;
 }
 
+/// Whether `saying`, the last heard alone in a part that ends at `part_end`, says only words with
+/// which `after`, the segment just beyond the part, begins, and the speech of `after`'s own time
+/// beyond the part heard alone does not say them: Whisper began `after` with them but stamped it
+/// late, and they were said once, in the part.
+CoreResult<bool> after_began_with(Listener& listener, const TranscriptSegment& after,
+                                  const TranscriptSegment& saying, Duration part_end) {
+  if (!holds_among_its_first_words(after.text, saying.text)) return false;
+  const Transcript own = TRY(listener.decode_alone({part_end, after.end}, Reading::only_the_audio));
+  return !says_the_words_of(text_of(own), saying.text);
+}
+
+/// Where `after`, the first segment of the part after `heard`, began with the words of its last
+/// saying: they stay once, where `after` has them in their order with the words around, and its
+/// time reaches back over their speech.
+CoreResult<> leave_to_what_began_with(Listener& listener, Transcript& heard,
+                                      TranscriptSegment& after, Duration part_end) {
+  if (heard.empty() || !TRY(after_began_with(listener, after, heard.back(), part_end))) return {};
+  after.start = std::min(after.start, heard.back().start);
+  heard.pop_back();
+  return {};
+}
+
 /// What listening again hears in `span`: all of it decoded alone, which keeps the context of
 /// whole sentences, and in each part of it where that leaves doubt, saying by saying.
 CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
@@ -626,12 +648,17 @@ CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
   const Transcript whole = TRY(listener.decode_alone(span, Reading::whole_window));
   if (!TRY(leaves_doubt_once_heard(listener, whole, span, heard))) return whole;
   Transcript all;
+  bool before_heard_alone = false;  // Whether the sayings that `all` ends with were heard alone.
   for (const Stretch part : parts_of(listener, span, heard, whole)) {
     Transcript decoded = within(whole, part);
-    if (TRY(leaves_doubt_once_heard(listener, decoded, part, heard))) {
+    const bool doubtful = TRY(leaves_doubt_once_heard(listener, decoded, part, heard));
+    if (doubtful) {
       decoded = TRY(saying_by_saying(listener, part, heard));
       if (!all.empty()) TRY(leave_to_what_ran_on(listener, all.back(), decoded, part.from));
+    } else if (before_heard_alone && !decoded.empty()) {
+      TRY(leave_to_what_began_with(listener, all, decoded.front(), part.from));
     }
+    if (!decoded.empty()) before_heard_alone = doubtful;
     append(all, std::move(decoded));
   }
   return all;

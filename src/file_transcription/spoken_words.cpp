@@ -41,6 +41,26 @@ bool says_words(std::span<const NormalizedText> said, std::span<const Normalized
   return text_containment(joined(wanted), joined(said)) >= kHeardNear;
 }
 
+std::span<const NormalizedText> first_words(std::span<const NormalizedText> words,
+                                            std::size_t count) {
+  return words.first(count);
+}
+
+std::span<const NormalizedText> last_words(std::span<const NormalizedText> words,
+                                           std::size_t count) {
+  return words.last(count);
+}
+
+/// Whether the words that `edge` takes from `whole`, as many as `part` has and a few more, say
+/// all the words of `part`.
+template <typename Edge>
+bool holds_at_its_edge(std::string_view whole, std::string_view part, Edge edge) {
+  const std::vector<NormalizedText> wanted = words_of(part);
+  const std::vector<NormalizedText> said = words_of(whole);
+  if (wanted.empty()) return false;
+  return says_words(edge(said, std::min(said.size(), wanted.size() + kFewWords)), wanted);
+}
+
 /// Whether the words that `edge` takes from each text, two or as many as the shorter has, are the
 /// same, heard a little otherwise.
 template <typename Edge>
@@ -115,10 +135,11 @@ bool says_the_words_of(std::string_view whole, std::string_view part) {
 }
 
 bool holds_among_its_last_words(std::string_view whole, std::string_view part) {
-  const std::vector<NormalizedText> wanted = words_of(part);
-  const std::vector<NormalizedText> said = words_of(whole);
-  if (wanted.empty()) return false;
-  return says_words(std::span(said).last(std::min(said.size(), wanted.size() + kFewWords)), wanted);
+  return holds_at_its_edge(whole, part, last_words);
+}
+
+bool holds_among_its_first_words(std::string_view whole, std::string_view part) {
+  return holds_at_its_edge(whole, part, first_words);
 }
 
 bool says_other_words_than(std::string_view whole, std::string_view part) {
@@ -171,15 +192,11 @@ bool begins_with_the_words_of(std::string_view whole, std::string_view part) {
 }
 
 bool begin_alike(std::string_view one, std::string_view other) {
-  return edge_words_alike(one, other, [](std::span<const NormalizedText> words, std::size_t count) {
-    return words.first(count);
-  });
+  return edge_words_alike(one, other, first_words);
 }
 
 bool end_alike(std::string_view one, std::string_view other) {
-  return edge_words_alike(one, other, [](std::span<const NormalizedText> words, std::size_t count) {
-    return words.last(count);
-  });
+  return edge_words_alike(one, other, last_words);
 }
 
 bool begins_where_it_ended(std::string_view earlier, std::string_view later) {

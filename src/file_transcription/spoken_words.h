@@ -35,6 +35,10 @@ bool says_the_words_of(std::string_view whole, std::string_view part);
 /// own after them: "replied he" in "and my lady heard him, replied he, of a truth".
 bool holds_among_its_last_words(std::string_view whole, std::string_view part);
 
+/// Whether the first words of `whole` say all the words of `part`, with no more than a few of its
+/// own before them: "but she said" in "But she said, whomsoever thou seest awake".
+bool holds_among_its_first_words(std::string_view whole, std::string_view part);
+
 /// Whether `part` says other words than `whole`: not a word or two of it, nor with more words,
 /// most of their letters anywhere in it. Less sure than `says_the_words_of` the other way, as the
 /// same words heard far otherwise are.

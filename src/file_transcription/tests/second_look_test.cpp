@@ -59,6 +59,7 @@ class Faulty final : public OfflineEngine {
       return from + segment.end > missed.from && from + segment.start < missed.to;
     });
     if (!runs_on.empty()) run_on(heard);
+    if (!runs_late.empty()) run_late(heard);
     return heard;
   }
 
@@ -67,6 +68,9 @@ class Faulty final : public OfflineEngine {
   std::string made_up = " The medicament man has been in the hospital for over a year.";
   /// Words whose segment, heard after another one, it writes on the end of that one instead.
   std::string runs_on;
+  /// Words whose segment, heard before another one, it writes on the start of that one instead,
+  /// at that one's time.
+  std::string runs_late;
   std::size_t decoded = 0;
 
  private:
@@ -74,6 +78,14 @@ class Faulty final : public OfflineEngine {
     for (std::size_t i = 1; i < heard.size(); ++i) {
       if (heard[i].text.find(runs_on) == std::string::npos) continue;
       heard[i - 1].text += " " + heard[i].text;
+      heard.erase(heard.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+
+  void run_late(Transcript& heard) const {
+    for (std::size_t i = 0; i + 1 < heard.size(); ++i) {
+      if (heard[i].text.find(runs_late) == std::string::npos) continue;
+      heard[i + 1].text = heard[i].text + " " + heard[i + 1].text;
       heard.erase(heard.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
@@ -130,6 +142,7 @@ class SecondLook : public ::testing::Test {
     faulty.missed = missed_;
     faulty.made_up_within = made_up_within_;
     faulty.runs_on = runs_on_;
+    faulty.runs_late = runs_late_;
     if (made_up_) faulty.made_up = *made_up_;
     const HearSpeech hear = one_by_one([&](Duration from, Duration to) {
       std::vector<HeardSpeech> within;
@@ -183,6 +196,7 @@ class SecondLook : public ::testing::Test {
   Duration made_up_within_{};
   std::optional<std::string> made_up_;
   std::string runs_on_;
+  std::string runs_late_;
 };
 
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
@@ -496,6 +510,20 @@ TEST_F(SecondLook, ASentenceThatWhisperWritesOnTheEndOfTheOneBeforeComesOutOnce)
   EXPECT_EQ(text.find("agree"), text.rfind("agree")) << text;
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "fellow Americans", {starts_[2]});
+}
+
+TEST_F(SecondLook, ASentenceThatWhisperWritesOnTheStartOfTheNextOneComesOutOnce) {
+  say({"budget", "weather"});
+  // Whisper went round in a loop. Decoded again, the first sentence is written on the start of
+  // the second, at the second's time, so that its own speech has no segment.
+  Transcript looping;
+  for (const Duration start : {0s, 2s, 4s}) {
+    looping.push_back({.text = std::string(kBudget), .start = start, .end = start + 2s});
+  }
+  runs_late_ = "budget";
+  const Transcript mended = look_again(looping, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "weather", {0s});
 }
 
 TEST_F(SecondLook, AReplyWhoseSegmentBeginsOverTheQuestionBeforeItKeepsTheQuestion) {

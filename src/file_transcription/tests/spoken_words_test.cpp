@@ -31,15 +31,35 @@ TEST(SaysTheWordsOf, FindsAFewWordsAsWordsAndMoreHeardALittleOtherwise) {
     EXPECT_EQ(says_the_words_of(whole, part), says) << part << " in" << whole;
 }
 
-TEST(HoldsAmongItsLastWords, WantsAllTheWordsWithAFewOfItsOwnAfterThem) {
-  const std::string_view line = " Art thou he, and my lady heard him, replied he, \"Of a truth";
-  EXPECT_TRUE(holds_among_its_last_words(line, " replied he."));
-  EXPECT_TRUE(holds_among_its_last_words(line, " Replied he, of a truth."));
-  EXPECT_TRUE(holds_among_its_last_words(" We need to approve the budget. Yes.", " Yes."));
-  EXPECT_FALSE(holds_among_its_last_words(line, " Art thou he."));
-  EXPECT_FALSE(holds_among_its_last_words(line, " replied he, I heard him not."));
-  EXPECT_FALSE(holds_among_its_last_words(" I don't know.", " No."));
-  EXPECT_FALSE(holds_among_its_last_words(line, "..."));
+TEST(HoldsAmongItsEdgeWords, WantAllTheWordsWithAFewOfItsOwnBesideThem) {
+  const std::string_view ending = " Art thou he, and my lady heard him, replied he, \"Of a truth";
+  const std::string_view beginning =
+      " But she said, \"Whoever thou ceased awake, he is the reciter.\"";
+  constexpr auto last = holds_among_its_last_words;
+  constexpr auto first = holds_among_its_first_words;
+  struct Case {
+    bool (*holds)(std::string_view, std::string_view);
+    std::string_view whole;
+    std::string_view part;
+    bool expected;
+  };
+  const std::vector<Case> cases{
+      {last, ending, " replied he.", true},
+      {last, ending, " Replied he, of a truth.", true},
+      {last, " We need to approve the budget. Yes.", " Yes.", true},
+      {last, ending, " Art thou he.", false},
+      {last, ending, " replied he, I heard him not.", false},
+      {last, " I don't know.", " No.", false},
+      {last, ending, "...", false},
+      {first, beginning, " But she said", true},
+      {first, " Yes. We need to approve the budget.", " We need to", true},
+      {first, beginning, " he is the reciter.", false},
+      {first, beginning, " But she said that he was asleep.", false},
+      {first, " No, I don't know.", " I don't know what you mean.", false},
+      {first, beginning, "...", false},
+  };
+  for (const auto& [holds, whole, part, expected] : cases)
+    EXPECT_EQ(holds(whole, part), expected) << part << " in" << whole;
 }
 
 TEST(SaysOtherWordsThan, WantsAWordOrTwoMissingOrMostLettersOfMore) {
