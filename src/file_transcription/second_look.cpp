@@ -21,10 +21,11 @@
 // The second look, from the top: `doubts_in` finds where the first decoding may have gone wrong;
 // `listen_to` decodes each on its own, and what that leaves in doubt saying by saying;
 // `heard_with_neighbours` takes in the segments beside a doubt whose words it heard again, since
-// their times may have slid, and hears a saying cut at the doubt's end to its end, and the
-// segment it runs into; `what_stays` keeps what was heard, and the texts of the first decoding
-// that listening again did not hear about where they were; and `spliced` puts it all together,
-// each segment after the one before.
+// their times may have slid, hears a saying cut at the doubt's end to its end, and takes in the
+// segment it runs into and the one before that Whisper ran on with the doubt's first words;
+// `what_stays` keeps what was heard, and the texts of the first decoding that listening again did
+// not hear about where they were; and `spliced` puts it all together, each segment after the one
+// before.
 
 namespace dorsk::file_transcription {
 namespace {
