@@ -95,6 +95,8 @@ class Faulty final : public OfflineEngine {
 };
 
 constexpr std::string_view kBudget = " We need to approve the budget before the end of the month.";
+constexpr std::string_view kWeather =
+    " The weather will be cold and windy for the rest of the week.";
 constexpr std::string_view kCountry =
     " And so my fellow Americans, ask not what your country can do for you, ask what you can do"
     " for your country.";
@@ -439,7 +441,7 @@ TEST_F(SecondLook, TheLastWordsOfASegmentThatEndedEarlyBeforeAWidenedDoubtAreWri
   const Transcript first{
       early(kBudget, 0),
       early(" Please send me the new contract on Monday morning.", 1),
-      early(" The weather will be cold and windy for the rest of the week.", 2),
+      early(kWeather, 2),
       {.text = " And so my fellow Americans of the country of the country of the country.",
        .start = starts_[3],
        .end = end()}};
@@ -489,9 +491,7 @@ TEST_F(SecondLook, AReplyTwiceHalfASecondApartWrittenOnceComesOutTwice) {
 TEST_F(SecondLook, AReplyUnderASegmentThatEndsLongAfterItsWordsStays) {
   say({"budget", "right", "weather"}, {}, {600ms, 1s});
   const Transcript late{{.text = std::string(kBudget), .start = 0s, .end = ends_[1]},
-                        {.text = " The weather will be cold and windy for the rest of the week.",
-                         .start = starts_[2],
-                         .end = end()}};
+                        {.text = std::string(kWeather), .start = starts_[2], .end = end()}};
   const Transcript mended = look_again(late, heard_speech());
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "Right", {starts_[1]});
