@@ -22,10 +22,10 @@
 // `listen_to` decodes each on its own, and what that leaves in doubt saying by saying;
 // `heard_with_neighbours` takes in the segments beside a doubt whose words it heard again, since
 // their times may have slid, hears a saying cut at the doubt's end to its end, and takes in the
-// segment it runs into and the one before that Whisper ran on with the doubt's first words;
-// `what_stays` keeps what was heard, and the texts of the first decoding that listening again did
-// not hear about where they were; and `spliced` puts it all together, each segment after the one
-// before.
+// segment it runs into and the one before that Whisper ran on with the doubt's first words, or
+// wrote them on early; `what_stays` keeps what was heard, and the texts of the first decoding that
+// listening again did not hear about where they were; and `spliced` puts it all together, each
+// segment after the one before.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -78,13 +78,14 @@ void append(Transcript& to, Transcript more) { std::ranges::move(more, std::back
 
 // Where to listen again.
 
-/// Whether the detector hears under `segment` more speech than its words take said slowly: the
-/// decoding jumped over the rest.
+/// Whether the detector hears under `segment` more speech than its words take said slowly, and
+/// `beyond` more: the decoding jumped over the rest. By default the rest must be long enough to
+/// be a saying beyond the segment's fringes.
 bool holds_more_speech_than_its_words(const TranscriptSegment& segment,
-                                      std::span<const HeardSpeech> heard) {
-  constexpr Duration kMissed = 2 * kFringe + kShortestMissed;
+                                      std::span<const HeardSpeech> heard,
+                                      Duration beyond = 2 * kFringe + kShortestMissed) {
   return speech_within({segment.start, segment.end}, heard) >=
-         slowest_speech_of(segment.text) + kMissed;
+         slowest_speech_of(segment.text) + beyond;
 }
 
 /// Whether `speech` begins in the last fringe of a segment's `times` and runs on past them: the
@@ -174,7 +175,9 @@ Overfull overfull_segments(const Transcript& segments, Duration length, const He
   for (std::size_t k = 0; k < lasting.size(); ++k) {
     const std::size_t index = lasting[k];
     const TranscriptSegment& segment = segments[index];
-    if (holds_more_speech_than_its_words(segment, heard[k])) {
+    // Where the first decoding's times slid by a sentence, each text lies over the speech of the
+    // one before, and fits it only where the two are alike in length: a fringe more is doubt.
+    if (holds_more_speech_than_its_words(segment, heard[k], kFringe)) {
       overfull.skipping.push_back({index, index + 1});
     } else if (const auto going_on = going_on_under(segment, index, heard[k])) {
       overfull.going_on.push_back(*going_on);
@@ -201,13 +204,32 @@ std::optional<Stretch> speech_without_a_segment(Stretch gap, std::span<const Hea
   return missed;
 }
 
-/// Where to listen again, in time order and apart from one another: over each loop and each run
-/// of overfull segments, as far as the segments around it; and around speech in a pause between
-/// segments. A recording `length` long; segments in time order.
+/// The runs from a sentence to the same words written again a segment or two later: Whisper may
+/// write a sentence of the text that prompts it early, over another sentence's speech, and again
+/// where it was said. A sentence said twice in a row, a segment each time, is heard as it was.
+std::vector<SegmentRun> written_again_soon(const Transcript& segments) {
+  constexpr std::size_t kMostBetween = 2;
+  // Fewer words, such as a reply, come back often in a conversation.
+  constexpr std::size_t kFewestWords = 4;
+  std::vector<SegmentRun> runs;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (words_of(segments[i].text).size() < kFewestWords) continue;
+    for (std::size_t again = i + 2; again < segments.size() && again <= i + 1 + kMostBetween;
+         ++again) {
+      if (hear_the_same(segments[i].text, segments[again].text)) runs.push_back({i, again + 1});
+    }
+  }
+  return runs;
+}
+
+/// Where to listen again, in time order and apart from one another: over each loop, each run of
+/// overfull segments and each sentence written again soon, as far as the segments around it; and
+/// around speech in a pause between segments. A recording `length` long; segments in time order.
 std::vector<Doubt> doubts_in(const Transcript& segments, Duration length,
                              std::span<const SegmentRun> skipping, const HearSpeech& hear) {
   std::vector<SegmentRun> runs = looping_runs(segments);
   std::ranges::copy(skipping, std::back_inserter(runs));
+  std::ranges::copy(written_again_soon(segments), std::back_inserter(runs));
   const std::vector<SegmentRun> garbled = joined(std::move(runs));
   const auto start_of = [&](std::size_t index) {
     return index < segments.size() ? segments[index].start : length;
@@ -596,28 +618,67 @@ CoreResult<bool> leaves_doubt_once_heard(Listener& listener, const Transcript& d
   return false;
 }
 
-/// Whether `saying`, the first heard again in a part that starts at `part_start`, says only words
-/// with which `before`, the segment ahead of the part, ends, and the speech of `before`'s own
-/// time heard alone does not say them: Whisper ran `before` on with them but ended it early, and
-/// they were said once, in the part.
-CoreResult<bool> before_ran_on_with(Listener& listener, const TranscriptSegment& before,
-                                    const TranscriptSegment& saying, Duration part_start) {
-  if (!holds_among_its_last_words(before.text, saying.text)) return false;
-  const Transcript own =
-      TRY(listener.decode_alone({before.start, part_start}, Reading::only_the_audio));
-  return !says_the_words_of(text_of(own), saying.text);
+/// What the speech of `before`'s own time, heard alone, says of `saying`, the first saying heard
+/// again just after it.
+enum class OwnTime : std::uint8_t {
+  /// Its words too, or `before` does not end with them: each saying stays.
+  says_them_too,
+  /// No other words than `before`'s: Whisper ran `before` on with `saying` but ended it early.
+  ran_on,
+  /// Other words: Whisper wrote `saying` early, over the speech of another sentence.
+  says_other_words,
+};
+
+struct OwnTimeHeard {
+  OwnTime says;
+  Transcript heard;
+};
+
+/// Where `before`, the segment ahead of a part that starts at `part_start`, ends with the words of
+/// `saying`, the first heard again in the part, its own time heard alone, and what that says.
+CoreResult<OwnTimeHeard> hear_its_own_time(Listener& listener, const TranscriptSegment& before,
+                                           const TranscriptSegment& saying, Duration part_start) {
+  if (!holds_among_its_last_words(before.text, saying.text)) return {{OwnTime::says_them_too, {}}};
+  Transcript own = TRY(listener.decode_alone({before.start, part_start}, Reading::only_the_audio));
+  const std::string heard = text_of(own);
+  if (says_the_words_of(heard, saying.text)) return {{OwnTime::says_them_too, std::move(own)}};
+  const bool other = says_other_words_than(before.text, heard);
+  return {{other ? OwnTime::says_other_words : OwnTime::ran_on, std::move(own)}};
 }
 
-/// Where `before` ran on with the words of the first saying of `heard`, the part after it: they
-/// stay once, where `before` has them in their order with the words around, and its time reaches
-/// over their speech. Whether it did.
-CoreResult<bool> leave_to_what_ran_on(Listener& listener, TranscriptSegment& before,
-                                      Transcript& heard, Duration part_start) {
-  if (heard.empty() || !TRY(before_ran_on_with(listener, before, heard.front(), part_start)))
-    return false;
-  before.end = std::max(before.end, heard.front().end);
-  heard.erase(heard.begin());
-  return true;
+/// What stays in place of `before`, the segment ahead of `heard`, the part after it, where its
+/// last words are those of the first saying of `heard`; none where both stay as they are. Where
+/// Whisper ran `before` on with them, they stay once, where `before` has them in their order with
+/// the words around, and its time reaches over their speech. Where its own time heard alone says
+/// other words, Whisper wrote them early over another sentence: they stay where they were heard
+/// again, and that sentence in place of `before`.
+CoreResult<std::optional<Transcript>> in_place_of_what_ran_on(Listener& listener,
+                                                              TranscriptSegment before,
+                                                              Transcript& heard,
+                                                              Duration part_start) {
+  if (heard.empty()) return std::nullopt;
+  OwnTimeHeard own = TRY(hear_its_own_time(listener, before, heard.front(), part_start));
+  switch (own.says) {
+    case OwnTime::says_them_too: return std::nullopt;
+    case OwnTime::ran_on:
+      before.end = std::max(before.end, heard.front().end);
+      heard.erase(heard.begin());
+      return Transcript{std::move(before)};
+    case OwnTime::says_other_words: return std::move(own.heard);
+  }
+  return std::nullopt;
+}
+
+/// Puts what stays in place of the last of `all`, the segments before a part that starts at
+/// `part_start`, where it ran on with the first words of `heard`, the part.
+CoreResult<> settle_what_ran_on(Listener& listener, Transcript& all, Transcript& heard,
+                                Duration part_start) {
+  if (all.empty()) return {};
+  auto in_place = TRY(in_place_of_what_ran_on(listener, all.back(), heard, part_start));
+  if (!in_place) return {};
+  all.pop_back();
+  append(all, std::move(*in_place));
+  return {};
 }
 
 /// Whether `saying`, the last heard alone in a part that ends at `part_end`, says only words with
@@ -655,7 +716,7 @@ CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
     const bool doubtful = TRY(leaves_doubt_once_heard(listener, decoded, part, heard));
     if (doubtful) {
       decoded = TRY(saying_by_saying(listener, part, heard));
-      if (!all.empty()) TRY(leave_to_what_ran_on(listener, all.back(), decoded, part.from));
+      TRY(settle_what_ran_on(listener, all, decoded, part.from));
     } else if (before_heard_alone && !decoded.empty()) {
       TRY(leave_to_what_began_with(listener, all, decoded.front(), part.from));
     }
@@ -775,17 +836,19 @@ CoreResult<> take_in_the_segment_it_runs_into(Listener& listener, const Transcri
 }
 
 /// Takes in the segment just before the doubt, within `room`, where Whisper ran it on with the
-/// words of the first saying that listening again heard last: they stay once, in that segment.
-/// Its time ended early, so that the doubt, at the end of its widenings, begins within its speech.
+/// words of the first saying that listening again heard last, or wrote them early over the speech
+/// of another sentence: they stay once. Its time ended early, so that the doubt, at the end of its
+/// widenings, begins within its speech.
 CoreResult<> take_in_the_segment_that_ran_on(Listener& listener, const Transcript& segments,
                                              Doubt& doubt, const Room& room, HeardAgain& heard) {
   const std::size_t first = doubt.replaced.first;
   if (first == room.segments.first) return {};
-  TranscriptSegment before = segments[first - 1];
-  if (!TRY(leave_to_what_ran_on(listener, before, heard.last, doubt.span.from))) return {};
+  const TranscriptSegment& before = segments[first - 1];
+  auto in_place = TRY(in_place_of_what_ran_on(listener, before, heard.last, doubt.span.from));
+  if (!in_place) return {};
   doubt.replaced.first = first - 1;
   doubt.span.from = std::clamp(before.start, room.span.from, doubt.span.from);
-  heard.last.insert(heard.last.begin(), std::move(before));
+  heard.last.insert(heard.last.begin(), in_place->begin(), in_place->end());
   return {};
 }
 
@@ -812,15 +875,25 @@ CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcrip
 
 // What stays.
 
-/// Where among `again` a text that starts at `start` goes: before the first segment that starts
-/// with it or later, in the room between the segments there, within `span`.
+/// Where among `again` a text of the first decoding goes: before the first segment that starts
+/// with it or later, and before those just ahead of that which say only words of `later`, the
+/// texts that the first decoding gave after it, for Whisper's times may slide but its order does
+/// not; in the room between the segments there, within `span`.
 struct Place {
   Transcript::iterator at;
   Stretch room;
 };
 
-Place place_among(Transcript& again, Duration start, Stretch span) {
-  const auto at = std::ranges::lower_bound(again, start, {}, &TranscriptSegment::start);
+Place place_among(Transcript& again, const TranscriptSegment& text,
+                  std::span<const TranscriptSegment> later, Stretch span) {
+  const auto says_later_words = [&](const TranscriptSegment& heard) {
+    return !words_of(heard.text).empty() &&
+           std::ranges::any_of(later, [&](const TranscriptSegment& after) {
+             return says_the_words_of(after.text, heard.text);
+           });
+  };
+  auto at = std::ranges::lower_bound(again, text.start, {}, &TranscriptSegment::start);
+  while (at != again.begin() && says_later_words(*std::prev(at))) --at;
   return {at,
           {at == again.begin() ? span.from : std::prev(at)->end,
            at == again.end() ? span.to : at->start}};
@@ -846,12 +919,13 @@ std::string heard_around(const Transcript& again, const TranscriptSegment& segme
 /// Whether `text`, whose words listening again did not hear, has speech of its own in `room`:
 /// room enough for its words said briskly, or where that leaves less, a decoding of the room
 /// alone hears some of them. Where all the speech around was heard as other words, it has none:
-/// a loop's remnant, that Whisper wrote where it was not said.
+/// a loop's remnant, or a sentence whose times slid onto another's, that Whisper wrote where it
+/// was not said.
 CoreResult<bool> has_speech_of_its_own(Listener& listener, std::string_view text, Stretch room) {
   if (room.to - room.from >= briskest_speech_of(text)) return true;
   if (room.to <= room.from) return false;
-  const std::string heard = text_of(TRY(listener.decode_alone(room, Reading::whole_window)));
-  return !words_of(heard).empty() && says_the_words_of(text, heard);
+  const Transcript heard = TRY(listener.decode_alone(room, Reading::whole_window));
+  return says_some_of_the_words_of(text_of(heard), text);
 }
 
 /// What stays of a doubt's stretch: what listening again heard there last, and each text of the
@@ -882,7 +956,7 @@ CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Tr
   for (std::size_t i = first; i < last; ++i) {
     const TranscriptSegment& segment = segments[i];
     if (looping.contains(i) || heard_again(segment)) continue;
-    const Place place = place_among(kept, segment.start, doubt.span);
+    const Place place = place_among(kept, segment, replaced.subspan(i + 1 - first), doubt.span);
     if (!TRY(has_speech_of_its_own(listener, segment.text, place.room))) continue;
     kept.insert(place.at, fitted(segment, place.room.from, place.room.to));
   }

@@ -142,6 +142,13 @@ bool holds_among_its_first_words(std::string_view whole, std::string_view part) 
   return holds_at_its_edge(whole, part, first_words);
 }
 
+bool says_some_of_the_words_of(std::string_view heard, std::string_view text) {
+  constexpr std::size_t kSome = 2;
+  const std::size_t words = words_of(heard).size();
+  return words > 0 && words >= std::min(kSome, words_of(text).size()) &&
+         says_the_words_of(text, heard);
+}
+
 bool says_other_words_than(std::string_view whole, std::string_view part) {
   const std::vector<NormalizedText> wanted = words_of(part);
   const std::vector<NormalizedText> said = words_of(whole);

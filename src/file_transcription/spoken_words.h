@@ -39,6 +39,10 @@ bool holds_among_its_last_words(std::string_view whole, std::string_view part);
 /// own before them: "but she said" in "But she said, whomsoever thou seest awake".
 bool holds_among_its_first_words(std::string_view whole, std::string_view part);
 
+/// Whether `heard` says some of the words of `text`, and no others: two at least, or all of a
+/// shorter text. A word alone may be the end of a saying beside what was heard, heard at its edge.
+bool says_some_of_the_words_of(std::string_view heard, std::string_view text);
+
 /// Whether `part` says other words than `whole`: not a word or two of it, nor with more words,
 /// most of their letters anywhere in it. Less sure than `says_the_words_of` the other way, as the
 /// same words heard far otherwise are.

@@ -221,6 +221,19 @@ TEST_F(SecondLook, TheSpeechUnderASegmentThatItsWordsCannotFillIsHeardAgain) {
   EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
 }
 
+TEST_F(SecondLook, ASegmentWithALittleMoreSpeechThanItsWordsTakeSaidSlowlyIsHeardAgain) {
+  say({"weather", "contract", "budget"});
+  // Whisper's times slid: the last sentence has no text, and the one before it only some of its
+  // words, over the speech of both, a little more than they take said slowly.
+  const Transcript first{
+      {.text = std::string(kWeather), .start = 0s, .end = ends_[0]},
+      {.text = " the new contract on Monday.", .start = starts_[1], .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "week", {0s});
+  expect_said_at(mended, "Monday", {starts_[1]});
+  expect_said_at(mended, "budget", {starts_[2]});
+}
+
 TEST_F(SecondLook, ASentenceSaidTwiceStaysTwiceWhereWhisperPutTheNextTextOnItsSecondSaying) {
   say({"budget", "budget", "jfk"});
   // Whisper wrote the second saying once, and its next text there; the speech of that text has
@@ -452,6 +465,46 @@ TEST_F(SecondLook, TheLastWordsOfASegmentThatEndedEarlyBeforeAWidenedDoubtAreWri
   expect_said_at(mended, "fellow Americans", {starts_[3]});
 }
 
+TEST_F(SecondLook, ASentenceWrittenEarlyBeforeAWidenedDoubtLeavesTheSpeechUnderItToItsOwnWords) {
+  say({"budget", "contract", "weather", "jfk"}, {}, {500ms, 500ms, 500ms});
+  // Whisper's times slid by a sentence, each text over the speech of the one before, and then it
+  // went round in a loop. Listening again there widens one segment at a time until it stops at
+  // its limit just before the contract is said, whose words the first segment has.
+  const auto slid = [&](std::string_view text, std::size_t i) {
+    return TranscriptSegment{.text = std::string(text), .start = starts_[i], .end = ends_[i]};
+  };
+  const Transcript first{
+      slid(" Please send me the new contract on Monday morning.", 0), slid(kWeather, 1),
+      slid(" And so my fellow Americans.", 2),
+      slid(" Ask not what your country can do for you, ask not what your country can do for you,"
+           " ask not what your country can do.",
+           3)};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "Monday", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+  expect_said_at(mended, "fellow Americans", {starts_[3]});
+}
+
+TEST_F(SecondLook, ASentenceWrittenAgainASegmentLaterIsHeardAgainWhereItWasFirstWritten) {
+  // Whisper wrote the third sentence early, over the first one's speech, and again where it was
+  // said; each text fits the speech under it. A sentence said twice with another between stays
+  // twice.
+  const auto at = [&](std::string_view text, std::size_t i) {
+    return TranscriptSegment{.text = std::string(text), .start = starts_[i], .end = ends_[i]};
+  };
+  const std::string_view contract = " Please send me the new contract on Monday morning.";
+  say({"book", "contract", "weather"});
+  Transcript mended =
+      look_again({at(kWeather, 0), at(contract, 1), at(kWeather, 2)}, heard_speech());
+  expect_said_at(mended, "book", {0s});
+  expect_said_at(mended, "week", {starts_[2]});
+  say({"weather", "contract", "weather"});
+  mended = look_again({at(kWeather, 0), at(contract, 1), at(kWeather, 2)}, heard_speech());
+  expect_said_at(mended, "week", {0s, starts_[2]});
+  expect_said_at(mended, "Monday", {starts_[1]});
+}
+
 TEST_F(SecondLook, AShortReplyStaysWhereWhisperStretchedItOverAQuieterTalker) {
   say({"agree", "yes", "weather"}, {1, 1, 0.1F}, {100ms, 500ms});
   // The reply's speech ends within half a second of where the question's segment ends.
@@ -573,6 +626,23 @@ TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearStaysInOrderWhateverItsScri
     expect_said_at(mended, "budget", {starts_[0]});
     expect_said_at(mended, "fellow Americans", {starts_[1]});
   }
+}
+
+TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearGoesBackBeforeTheSentencesWrittenAfterIt) {
+  say({"agree", "think", "jfk"}, {}, {300ms, 1s});
+  // Whisper's times slid: the reply was stamped a second into the next sentence, and that one
+  // later still. Decoded again, the reply is not heard, and the sentence starts before the reply's
+  // time.
+  missed_ = {starts_[1], ends_[1]};
+  const Duration slid = starts_[2] + 1s;
+  const Transcript first{
+      {.text = " Does everyone agree with the plan?", .start = 0s, .end = ends_[0]},
+      {.text = " \"Do you think so?\" he asked.", .start = slid, .end = slid + 3s},
+      {.text = std::string(kCountry), .start = slid + 3s, .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "plan", {0s});
+  expect_said_at(mended, "think so", {starts_[1]});
+  expect_said_at(mended, "fellow Americans", {starts_[2]});
 }
 
 TEST_F(SecondLook, ATextWhoseSpeechWasAllHeardAsOtherWordsIsNotPutBack) {

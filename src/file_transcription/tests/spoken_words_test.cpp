@@ -31,6 +31,22 @@ TEST(SaysTheWordsOf, FindsAFewWordsAsWordsAndMoreHeardALittleOtherwise) {
     EXPECT_EQ(says_the_words_of(whole, part), says) << part << " in" << whole;
 }
 
+TEST(SaysSomeOfTheWordsOf, WantsTwoOfThemOrAllOfAShorterText) {
+  const std::string_view sentence = " \"Margaret,\" said Mr. Hale, as he returned downstairs.";
+  struct Case {
+    std::string_view heard;
+    std::string_view text;
+    bool expected;
+  };
+  const std::vector<Case> cases{
+      {" said Mr. Hale", sentence, true},           {" He.", sentence, false},
+      {" He said it was cold.", sentence, false},   {" Yes.", " Yes.", true},
+      {"预算", "我们需要在月底前批准预算。", true}, {"", sentence, false},
+  };
+  for (const auto& [heard, text, expected] : cases)
+    EXPECT_EQ(says_some_of_the_words_of(heard, text), expected) << heard << " of" << text;
+}
+
 TEST(HoldsAmongItsEdgeWords, WantAllTheWordsWithAFewOfItsOwnBesideThem) {
   const std::string_view ending = " Art thou he, and my lady heard him, replied he, \"Of a truth";
   const std::string_view beginning =
