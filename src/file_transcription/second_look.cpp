@@ -876,9 +876,9 @@ CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcrip
 // What stays.
 
 /// Where among `again` a text of the first decoding goes: before the first segment that starts
-/// with it or later, and before those just ahead of that which say only words of `later`, the
-/// texts that the first decoding gave after it, for Whisper's times may slide but its order does
-/// not; in the room between the segments there, within `span`.
+/// with it or later, and before those just ahead of that, starting within a fringe of it, which say
+/// only words of `later`, the texts that the first decoding gave after it, for Whisper's times may
+/// slide a little but its order does not; in the room between the segments there, within `span`.
 struct Place {
   Transcript::iterator at;
   Stretch room;
@@ -887,7 +887,7 @@ struct Place {
 Place place_among(Transcript& again, const TranscriptSegment& text,
                   std::span<const TranscriptSegment> later, Stretch span) {
   const auto says_later_words = [&](const TranscriptSegment& heard) {
-    return !words_of(heard.text).empty() &&
+    return heard.start + kFringe >= text.start && !words_of(heard.text).empty() &&
            std::ranges::any_of(later, [&](const TranscriptSegment& after) {
              return says_the_words_of(after.text, heard.text);
            });

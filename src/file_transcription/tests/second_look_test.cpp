@@ -630,15 +630,15 @@ TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearStaysInOrderWhateverItsScri
 
 TEST_F(SecondLook, ATextThatListeningAgainDoesNotHearGoesBackBeforeTheSentencesWrittenAfterIt) {
   say({"agree", "think", "jfk"}, {}, {300ms, 1s});
-  // Whisper's times slid: the reply was stamped a second into the next sentence, and that one
-  // later still. Decoded again, the reply is not heard, and the sentence starts before the reply's
-  // time.
+  // Whisper's times slid: the reply was stamped a little into the next sentence, and that one
+  // later still. Decoded again, the reply is not heard, and the sentence starts just before the
+  // reply's time.
   missed_ = {starts_[1], ends_[1]};
-  const Duration slid = starts_[2] + 1s;
+  const Duration slid = starts_[2] + 300ms;
   const Transcript first{
       {.text = " Does everyone agree with the plan?", .start = 0s, .end = ends_[0]},
-      {.text = " \"Do you think so?\" he asked.", .start = slid, .end = slid + 3s},
-      {.text = std::string(kCountry), .start = slid + 3s, .end = end()}};
+      {.text = " \"Do you think so?\" he asked.", .start = slid, .end = slid + 5s},
+      {.text = std::string(kCountry), .start = slid + 5s, .end = end()}};
   const Transcript mended = look_again(first, heard_speech());
   expect_said_at(mended, "plan", {0s});
   expect_said_at(mended, "think so", {starts_[1]});
