@@ -130,6 +130,11 @@ class SecondLook : public ::testing::Test {
 
   Duration end() const { return samples_to_duration(recording_.size()); }
 
+  /// A segment of `text` at the times of the `i`th sentence.
+  TranscriptSegment over_saying(std::string_view text, std::size_t i) const {
+    return {.text = std::string(text), .start = starts_[i], .end = ends_[i]};
+  }
+
   /// Quiet for `length` before the first sentence.
   void quiet_before(Duration length) {
     recording_.insert(recording_.begin(), duration_to_samples(length), 0.0F);
@@ -420,8 +425,7 @@ TEST_F(SecondLook, ALoopWhoseTimesFollowOtherSentencesOfLikeLengthIsHeardAgain) 
   // One text three times, each over a sentence of its own: timing cannot tell this from a
   // sentence said three times, only listening again can.
   Transcript looping;
-  for (std::size_t i = 0; i < starts_.size(); ++i)
-    looping.push_back({.text = std::string(kBudget), .start = starts_[i], .end = ends_[i]});
+  for (std::size_t i = 0; i < starts_.size(); ++i) looping.push_back(over_saying(kBudget, i));
   const Transcript mended = look_again(looping, heard_speech());
   expect_said_at(mended, "budget", {starts_[0]});
   expect_said_at(mended, "contract", {starts_[1]});
@@ -470,15 +474,13 @@ TEST_F(SecondLook, ASentenceWrittenEarlyBeforeAWidenedDoubtLeavesTheSpeechUnderI
   // Whisper's times slid by a sentence, each text over the speech of the one before, and then it
   // went round in a loop. Listening again there widens one segment at a time until it stops at
   // its limit just before the contract is said, whose words the first segment has.
-  const auto slid = [&](std::string_view text, std::size_t i) {
-    return TranscriptSegment{.text = std::string(text), .start = starts_[i], .end = ends_[i]};
-  };
   const Transcript first{
-      slid(" Please send me the new contract on Monday morning.", 0), slid(kWeather, 1),
-      slid(" And so my fellow Americans.", 2),
-      slid(" Ask not what your country can do for you, ask not what your country can do for you,"
-           " ask not what your country can do.",
-           3)};
+      over_saying(" Please send me the new contract on Monday morning.", 0),
+      over_saying(kWeather, 1), over_saying(" And so my fellow Americans.", 2),
+      over_saying(
+          " Ask not what your country can do for you, ask not what your country can do for you,"
+          " ask not what your country can do.",
+          3)};
   const Transcript mended = look_again(first, heard_speech());
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "Monday", {starts_[1]});
@@ -490,17 +492,17 @@ TEST_F(SecondLook, ASentenceWrittenAgainASegmentLaterIsHeardAgainWhereItWasFirst
   // Whisper wrote the third sentence early, over the first one's speech, and again where it was
   // said; each text fits the speech under it. A sentence said twice with another between stays
   // twice.
-  const auto at = [&](std::string_view text, std::size_t i) {
-    return TranscriptSegment{.text = std::string(text), .start = starts_[i], .end = ends_[i]};
-  };
   const std::string_view contract = " Please send me the new contract on Monday morning.";
   say({"book", "contract", "weather"});
   Transcript mended =
-      look_again({at(kWeather, 0), at(contract, 1), at(kWeather, 2)}, heard_speech());
+      look_again({over_saying(kWeather, 0), over_saying(contract, 1), over_saying(kWeather, 2)},
+                 heard_speech());
   expect_said_at(mended, "book", {0s});
   expect_said_at(mended, "week", {starts_[2]});
   say({"weather", "contract", "weather"});
-  mended = look_again({at(kWeather, 0), at(contract, 1), at(kWeather, 2)}, heard_speech());
+  mended =
+      look_again({over_saying(kWeather, 0), over_saying(contract, 1), over_saying(kWeather, 2)},
+                 heard_speech());
   expect_said_at(mended, "week", {0s, starts_[2]});
   expect_said_at(mended, "Monday", {starts_[1]});
 }
