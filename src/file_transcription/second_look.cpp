@@ -804,15 +804,18 @@ bool took_in_neighbours(const Transcript& again, const Transcript& segments, Dou
                         const Room& room) {
   const auto before = farthest_heard_again(again, segments, doubt, room, true);
   const auto after = farthest_heard_again(again, segments, doubt, room, false);
+  // A doubt before may have heard the saying cut at its end to past a neighbour's start: each
+  // speech is heard by one doubt alone.
   if (before) {
     doubt.replaced.first = *before;
     const Duration from = *before == 0 ? Duration{} : segments[*before - 1].end;
-    doubt.span.from = std::clamp(from, room.span.from, segments[*before].start);
+    doubt.span.from =
+        std::clamp(from, room.span.from, std::max(room.span.from, segments[*before].start));
   }
   if (after) {
     doubt.replaced.last = *after + 1;
     const Duration to = *after + 1 < segments.size() ? segments[*after + 1].start : room.span.to;
-    doubt.span.to = std::clamp(to, segments[*after].end, room.span.to);
+    doubt.span.to = std::clamp(to, std::min(segments[*after].end, room.span.to), room.span.to);
   }
   return before || after;
 }
@@ -928,6 +931,63 @@ CoreResult<bool> has_speech_of_its_own(Listener& listener, std::string_view text
   return says_some_of_the_words_of(text_of(heard), text);
 }
 
+/// How long two segments' times overlap.
+Duration overlap_of(const TranscriptSegment& one, const TranscriptSegment& other) {
+  return std::max(Duration{}, std::min(one.end, other.end) - std::max(one.start, other.start));
+}
+
+/// Which of `written`, if any, `heard` lies most under.
+std::optional<std::size_t> lies_under(const TranscriptSegment& heard,
+                                      std::span<const TranscriptSegment> written) {
+  std::optional<std::size_t> under;
+  Duration most{};
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (const Duration overlap = overlap_of(heard, written[i]); overlap > most) {
+      most = overlap;
+      under = i;
+    }
+  }
+  return under;
+}
+
+/// Whether `sayings`, all that listening again heard under `written`, say its words and no others
+/// nor more: the same words heard at the same time, each saying perhaps a little otherwise, and
+/// but for a last word that a window may have cut off.
+bool heard_as_written(std::span<const TranscriptSegment> sayings,
+                      const TranscriptSegment& written) {
+  const std::string heard = text_of(sayings);
+  const std::size_t heard_words = words_of(heard).size();
+  const std::size_t written_words = words_of(written.text).size();
+  return heard_words <= written_words && written_words <= heard_words + 1 &&
+         says_the_words_of(heard, written.text) &&
+         std::ranges::all_of(sayings, [&](const TranscriptSegment& saying) {
+           return !says_other_words_than(written.text, saying.text);
+         });
+}
+
+/// `heard` with each run of sayings heard as a segment of `written` was written in its place, at
+/// their times: the first decoding, guided by the text before, wrote those words best. A run
+/// parted by other sayings is not one that the segment holds.
+Transcript as_first_written(Transcript heard, std::span<const TranscriptSegment> written) {
+  std::vector<std::optional<std::size_t>> under;
+  for (const TranscriptSegment& saying : heard) under.push_back(lies_under(saying, written));
+  Transcript kept;
+  for (std::size_t from = 0; from < heard.size();) {
+    std::size_t to = from + 1;
+    while (to < heard.size() && under[to] == under[from]) ++to;
+    const std::span run(heard.begin() + from, heard.begin() + to);
+    const bool whole = under[from] && std::ranges::count(under, under[from]) ==
+                                          static_cast<std::ptrdiff_t>(to - from);
+    if (whole && heard_as_written(run, written[*under[from]])) {
+      kept.push_back(fitted(written[*under[from]], run.front().start, run.back().end));
+    } else {
+      std::ranges::move(run, std::back_inserter(kept));
+    }
+    from = to;
+  }
+  return kept;
+}
+
 /// What stays of a doubt's stretch: what listening again heard there last, and each text of the
 /// first decoding there whose words it did not hear about where they were and that has speech of
 /// its own, but for what went round in a loop. A text that a narrower decoding heard and the last
@@ -952,7 +1012,7 @@ CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Tr
            (says_the_words_of(heard.every_word, segment.text) &&
             !says_other_words_than(around, segment.text));
   };
-  Transcript kept = std::move(heard.last);
+  Transcript kept = as_first_written(std::move(heard.last), replaced);
   for (std::size_t i = first; i < last; ++i) {
     const TranscriptSegment& segment = segments[i];
     if (looping.contains(i) || heard_again(segment)) continue;

@@ -1,6 +1,7 @@
 #include "file_transcription/spoken_words.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dorsk/base/text.h"
 #include "dorsk/core/words.h"
@@ -29,8 +30,18 @@ NormalizedText joined(std::span<const NormalizedText> words) {
   return text;
 }
 
+/// Whether two words are one, perhaps spelt otherwise ("neighbourhood", "neighborhood"): a letter
+/// more, less or other in a word long enough that this makes no other word of a few letters.
+bool spelt_alike(const NormalizedText& one, const NormalizedText& other) {
+  constexpr std::size_t kFewestLettersToSpellOtherwise = 6;
+  if (one == other) return true;
+  if (std::min(one.size(), other.size()) < kFewestLettersToSpellOtherwise) return false;
+  const auto longer = static_cast<float>(std::max(one.size(), other.size()));
+  return std::lround((1 - text_similarity(one, other)) * longer) <= 1;
+}
+
 bool holds_in_order(std::span<const NormalizedText> whole, std::span<const NormalizedText> part) {
-  return !std::ranges::search(whole, part).empty();
+  return !std::ranges::search(whole, part, spelt_alike).empty();
 }
 
 /// Whether `said` says the `wanted` words: a word or two as they stand, in their order; more heard
@@ -174,7 +185,7 @@ std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view 
   if (last.size() < kFewestEnding || last.size() >= said.size()) return std::nullopt;
   const auto ends_so = [&](std::size_t count) {
     const std::span<const NormalizedText> its_last = std::span(said).last(count);
-    if (last.size() < kFewWords) return std::ranges::equal(its_last, last);
+    if (last.size() < kFewWords) return std::ranges::equal(its_last, last, spelt_alike);
     return text_similarity(joined(its_last), joined(last)) >= kHeardNear;
   };
   // The ending may have been heard with a word more or less at the cut.
@@ -214,7 +225,7 @@ bool begins_where_it_ended(std::string_view earlier, std::string_view later) {
     const std::span<const NormalizedText> last = std::span(ended).last(count);
     const std::span<const NormalizedText> first = std::span(begins).first(count);
     const bool alike = count < kFewWords
-                           ? std::ranges::equal(last, first)
+                           ? std::ranges::equal(last, first, spelt_alike)
                            : text_similarity(joined(last), joined(first)) >= kHeardNear;
     if (alike) return joined(last).size() >= kFewestLetters;
   }

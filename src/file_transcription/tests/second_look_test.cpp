@@ -507,6 +507,38 @@ TEST_F(SecondLook, ASentenceWrittenAgainASegmentLaterIsHeardAgainWhereItWasFirst
   expect_said_at(mended, "Monday", {starts_[1]});
 }
 
+TEST_F(SecondLook, WhereListeningAgainHearsASegmentsWordsAtItsTimeTheFirstDecodingsWordingStays) {
+  // Whisper wrote the contract again over the budget's speech, which makes a doubt of all four.
+  // Heard again, each sentence said twice comes out about as written; the first decoding, guided
+  // by the text before, wrote it best.
+  const std::string_view weather =
+      " The weather will be cold and windy for all the rest of the week.";
+  const std::string_view contract = " Please send me the new contract on Monday morning.";
+  say({"weather", "contract", "weather", "budget"});
+  const Transcript mended = look_again({over_saying(weather, 0), over_saying(contract, 1),
+                                        over_saying(weather, 2), over_saying(contract, 3)},
+                                       heard_speech());
+  expect_said_at(mended, "all the rest of the week", {0s, starts_[2]});
+  expect_said_at(mended, "Monday", {starts_[1]});
+  expect_said_at(mended, "budget", {starts_[3]});
+}
+
+TEST_F(SecondLook, SpeechThatTwoDoubtsReachIsHeardByOneAndWrittenOnce) {
+  // Whisper went round over the first sentence and the last, and wrote the last one's text early
+  // over the second half of the contract. Listening again over the first loop hears the contract
+  // to its end; over the second, it takes in the early text, whose start lies within the
+  // contract.
+  say({"budget", "contract", "weather"});
+  const Duration contract_middle = starts_[1] + (ends_[1] - starts_[1]) / 2;
+  const Transcript first{over_saying(" In the house of the house of the house of the house.", 0),
+                         {.text = std::string(kWeather), .start = contract_middle, .end = ends_[1]},
+                         over_saying(" And then, and then, and then, and then, and then.", 2)};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "Monday", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+}
+
 TEST_F(SecondLook, AShortReplyStaysWhereWhisperStretchedItOverAQuieterTalker) {
   say({"agree", "yes", "weather"}, {1, 1, 0.1F}, {100ms, 500ms});
   // The reply's speech ends within half a second of where the question's segment ends.

@@ -66,6 +66,8 @@ TEST(HoldsAmongItsEdgeWords, WantAllTheWordsWithAFewOfItsOwnBesideThem) {
       {last, ending, " Art thou he.", false},
       {last, ending, " replied he, I heard him not.", false},
       {last, " I don't know.", " No.", false},
+      {last, " Something warm and living quickeneth me. It must be in the neighbourhood.",
+       " the neighborhood.", true},
       {last, ending, "...", false},
       {first, beginning, " But she said", true},
       {first, " Yes. We need to approve the budget.", " We need to", true},
@@ -107,6 +109,9 @@ TEST(BeginsWhereItEnded, WantsEnoughOfTheWordsAtTheSeamHeardAlike) {
   EXPECT_TRUE(begins_where_it_ended(" Then did he hear clearly with human voice bake in the midst",
                                     " voice pick in the midst of the kind, and apparently"));
   EXPECT_FALSE(begins_where_it_ended(" I don't know what you meant.", " you mean it."));
+  // A long word may be spelt otherwise; a short one that differs is another word.
+  EXPECT_TRUE(begins_where_it_ended(" It must be in the neighbourhood.", " the neighborhood."));
+  EXPECT_FALSE(begins_where_it_ended(" He went out into the night.", " the right."));
 }
 
 TEST(BeginsWithTheWordsOf, TakesTheFirstWordsHeardOtherwiseButNoneOfItsOwnBefore) {
