@@ -95,6 +95,7 @@ class Faulty final : public OfflineEngine {
 };
 
 constexpr std::string_view kBudget = " We need to approve the budget before the end of the month.";
+constexpr std::string_view kContract = " Please send me the new contract on Monday morning.";
 constexpr std::string_view kWeather =
     " The weather will be cold and windy for the rest of the week.";
 constexpr std::string_view kCountry =
@@ -184,6 +185,14 @@ class SecondLook : public ::testing::Test {
           << part << " in" << text_of(mended);
     }
     EXPECT_TRUE(in_speech_order(mended)) << text_of(mended);
+  }
+
+  /// Expects the contract, the weather and the speech after the budget of `budget`, `contract`,
+  /// `weather`, `jfk`, each where it was said.
+  void expect_the_last_three_in_place(const Transcript& mended) const {
+    expect_said_at(mended, "Monday", {starts_[1]});
+    expect_said_at(mended, "week", {starts_[2]});
+    expect_said_at(mended, "fellow Americans", {starts_[3]});
   }
 
   /// Each sentence, from its start to its end.
@@ -457,16 +466,14 @@ TEST_F(SecondLook, TheLastWordsOfASegmentThatEndedEarlyBeforeAWidenedDoubtAreWri
   };
   const Transcript first{
       early(kBudget, 0),
-      early(" Please send me the new contract on Monday morning.", 1),
+      early(kContract, 1),
       early(kWeather, 2),
       {.text = " And so my fellow Americans of the country of the country of the country.",
        .start = starts_[3],
        .end = end()}};
   const Transcript mended = look_again(first, heard_speech());
   expect_said_at(mended, "month", {0s});
-  expect_said_at(mended, "Monday", {starts_[1]});
-  expect_said_at(mended, "week", {starts_[2]});
-  expect_said_at(mended, "fellow Americans", {starts_[3]});
+  expect_the_last_three_in_place(mended);
 }
 
 TEST_F(SecondLook, ASentenceWrittenEarlyBeforeAWidenedDoubtLeavesTheSpeechUnderItToItsOwnWords) {
@@ -475,33 +482,30 @@ TEST_F(SecondLook, ASentenceWrittenEarlyBeforeAWidenedDoubtLeavesTheSpeechUnderI
   // went round in a loop. Listening again there widens one segment at a time until it stops at
   // its limit just before the contract is said, whose words the first segment has.
   const Transcript first{
-      over_saying(" Please send me the new contract on Monday morning.", 0),
-      over_saying(kWeather, 1), over_saying(" And so my fellow Americans.", 2),
+      over_saying(kContract, 0), over_saying(kWeather, 1),
+      over_saying(" And so my fellow Americans.", 2),
       over_saying(
           " Ask not what your country can do for you, ask not what your country can do for you,"
           " ask not what your country can do.",
           3)};
   const Transcript mended = look_again(first, heard_speech());
   expect_said_at(mended, "budget", {0s});
-  expect_said_at(mended, "Monday", {starts_[1]});
-  expect_said_at(mended, "week", {starts_[2]});
-  expect_said_at(mended, "fellow Americans", {starts_[3]});
+  expect_the_last_three_in_place(mended);
 }
 
 TEST_F(SecondLook, ASentenceWrittenAgainASegmentLaterIsHeardAgainWhereItWasFirstWritten) {
   // Whisper wrote the third sentence early, over the first one's speech, and again where it was
   // said; each text fits the speech under it. A sentence said twice with another between stays
   // twice.
-  const std::string_view contract = " Please send me the new contract on Monday morning.";
   say({"book", "contract", "weather"});
   Transcript mended =
-      look_again({over_saying(kWeather, 0), over_saying(contract, 1), over_saying(kWeather, 2)},
+      look_again({over_saying(kWeather, 0), over_saying(kContract, 1), over_saying(kWeather, 2)},
                  heard_speech());
   expect_said_at(mended, "book", {0s});
   expect_said_at(mended, "week", {starts_[2]});
   say({"weather", "contract", "weather"});
   mended =
-      look_again({over_saying(kWeather, 0), over_saying(contract, 1), over_saying(kWeather, 2)},
+      look_again({over_saying(kWeather, 0), over_saying(kContract, 1), over_saying(kWeather, 2)},
                  heard_speech());
   expect_said_at(mended, "week", {0s, starts_[2]});
   expect_said_at(mended, "Monday", {starts_[1]});
@@ -513,10 +517,9 @@ TEST_F(SecondLook, WhereListeningAgainHearsASegmentsWordsAtItsTimeTheFirstDecodi
   // by the text before, wrote it best.
   const std::string_view weather =
       " The weather will be cold and windy for all the rest of the week.";
-  const std::string_view contract = " Please send me the new contract on Monday morning.";
   say({"weather", "contract", "weather", "budget"});
-  const Transcript mended = look_again({over_saying(weather, 0), over_saying(contract, 1),
-                                        over_saying(weather, 2), over_saying(contract, 3)},
+  const Transcript mended = look_again({over_saying(weather, 0), over_saying(kContract, 1),
+                                        over_saying(weather, 2), over_saying(kContract, 3)},
                                        heard_speech());
   expect_said_at(mended, "all the rest of the week", {0s, starts_[2]});
   expect_said_at(mended, "Monday", {starts_[1]});
