@@ -952,13 +952,16 @@ std::optional<std::size_t> lies_under(const TranscriptSegment& heard,
 
 /// Whether `sayings`, all that listening again heard under `written`, say its words and no others
 /// nor more: the same words heard at the same time, each saying perhaps a little otherwise, and
-/// but for a last word that a window may have cut off.
+/// but for a last word that a window may have cut off. Sayings that leave out its first word heard
+/// it in the saying before them, where Whisper's times for it slid, and `written` would say it
+/// twice.
 bool heard_as_written(std::span<const TranscriptSegment> sayings,
                       const TranscriptSegment& written) {
   const std::string heard = text_of(sayings);
   const std::size_t heard_words = words_of(heard).size();
   const std::size_t written_words = words_of(written.text).size();
   return heard_words <= written_words && written_words <= heard_words + 1 &&
+         !leaves_out_the_first_word_of(heard, written.text) &&
          says_the_words_of(heard, written.text) &&
          std::ranges::all_of(sayings, [&](const TranscriptSegment& saying) {
            return !says_other_words_than(written.text, saying.text);

@@ -84,11 +84,11 @@ bool edge_words_alike(std::string_view one, std::string_view other, Edge edge) {
          text_similarity(joined(edge(first, count)), joined(edge(second, count))) >= kHeardNear;
 }
 
-/// What it takes to find the words of `part` at the start of `whole`: a word left out, or one of
-/// `whole`'s own among them, costs one, and one heard otherwise as much as its letters differ.
-/// What `whole` says after them costs nothing.
-double cost_of_finding(std::span<const NormalizedText> part,
-                       std::span<const NormalizedText> whole) {
+/// What it takes to find the words of `part` in each beginning of `whole`, the shortest first: a
+/// word left out, or one of `whole`'s own among them, costs one, and one heard otherwise as much
+/// as its letters differ.
+std::vector<double> costs_of_finding(std::span<const NormalizedText> part,
+                                     std::span<const NormalizedText> whole) {
   // Row by row over the words of `part`: what it takes to find those so far in each beginning of
   // `whole`.
   std::vector<double> row(whole.size() + 1);
@@ -102,7 +102,20 @@ double cost_of_finding(std::span<const NormalizedText> part,
     }
     row = std::move(next);
   }
-  return std::ranges::min(row);
+  return row;
+}
+
+/// What it takes to find the words of `part` at the start of `whole`; what `whole` says after them
+/// costs nothing.
+double cost_of_finding(std::span<const NormalizedText> part,
+                       std::span<const NormalizedText> whole) {
+  return std::ranges::min(costs_of_finding(part, whole));
+}
+
+/// What it takes to hear the words of `part` as all of `whole`.
+double cost_of_hearing(std::span<const NormalizedText> part,
+                       std::span<const NormalizedText> whole) {
+  return costs_of_finding(part, whole).back();
 }
 
 }  // namespace
@@ -207,6 +220,16 @@ bool begins_with_the_words_of(std::string_view whole, std::string_view part) {
     if (cost_of_finding(first, std::span(said).subspan(skipped)) < from_its_start) return false;
   }
   return from_its_start <= (1 - kHeardNear) * static_cast<double>(first.size());
+}
+
+bool leaves_out_the_first_word_of(std::string_view heard, std::string_view text) {
+  // Costs differ by whole words or by how far letters differ; less than this is the same.
+  constexpr double kSameCost = 1e-6;
+  const std::vector<NormalizedText> said = words_of(heard);
+  const std::vector<NormalizedText> wanted = words_of(text);
+  if (wanted.empty()) return false;
+  return cost_of_hearing(std::span(wanted).subspan(1), said) + 1 <=
+         cost_of_hearing(wanted, said) + kSameCost;
 }
 
 bool begin_alike(std::string_view one, std::string_view other) {

@@ -63,6 +63,11 @@ std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view 
 /// words of "Then said he.": its first word is its own.
 bool begins_with_the_words_of(std::string_view whole, std::string_view part);
 
+/// Whether `heard` leaves out the first word of `text`: taken word by word, it is heard best with
+/// that word left out, not heard otherwise. "I knew you could not" leaves out the first of
+/// "contents. I knew you could not"; "I do, I hear seek" hears "What do I hear seek" otherwise.
+bool leaves_out_the_first_word_of(std::string_view heard, std::string_view text);
+
 /// Whether two texts begin, or end, with the same two words, heard a little otherwise. Whisper may
 /// split a word or join two ("to watch this speaker" for "towards the speaker"), so that more
 /// would not be alike.

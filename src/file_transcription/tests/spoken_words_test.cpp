@@ -131,6 +131,35 @@ TEST(BeginsWithTheWordsOf, TakesTheFirstWordsHeardOtherwiseButNoneOfItsOwnBefore
   EXPECT_FALSE(begins_with_the_words_of("...", " Then said the eunuch."));
 }
 
+TEST(LeavesOutTheFirstWordOf, TakesItLeftOutOnlyWhereThatHearsTheRestBest) {
+  const struct {
+    std::string_view heard;
+    std::string_view text;
+    bool leaves_it_out;
+  } cases[] = {
+      // Heard again, the first words lay at the end of the saying before.
+      {" I knew you could not choose but like her but yet let me tell you you have",
+       R"( contents." "I knew you could not choose but like her, but yet let me tell you, you have)",
+       true},
+      {" in the midst of the kind. And apparently all of them had turned their heads towards the",
+       " voice speak in the midst of the kind, and apparently all of them had turned their heads "
+       "towards",
+       true},
+      // Heard otherwise, joined with the next, or the last cut off: the first is there.
+      {" I do, I hear seek.", R"( "What do I hear seek?")", false},
+      {R"( "Wah, the best on it is that I have a squirena that is as good as a knight.")",
+       R"( "Wah, the best on it is that I have a squire now, that is as good as a knight.")",
+       false},
+      {R"( Answered he, "The same that thou seekest, thou mischief maker, that is to say, happiness upon)",
+       R"( Answered he. "The same that thou seekest, thou mischief maker, that is to say, happiness upon earth.")",
+       false},
+      {" 预算。", "我们需要在月底前批准预算。", true},
+      {" Yes.", "", false},
+  };
+  for (const auto& [heard, text, leaves_it_out] : cases)
+    EXPECT_EQ(leaves_out_the_first_word_of(heard, text), leaves_it_out) << heard << " / " << text;
+}
+
 TEST(EdgesAlike, TakeTheFirstOrLastTwoWordsWhereNearlyTheSameLettersMayEndOtherwise) {
   // Heard alone before a pause, the start of a sentence whose last words came after it: its
   // other words heard a few letters longer make up for the ones it left out.
