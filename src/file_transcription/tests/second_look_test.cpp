@@ -526,6 +526,23 @@ TEST_F(SecondLook, WhereListeningAgainHearsASegmentsWordsAtItsTimeTheFirstDecodi
   expect_said_at(mended, "budget", {starts_[3]});
 }
 
+TEST_F(SecondLook, AWordWrittenAgainAtTheStartOfTheNextSegmentIsWrittenOnce) {
+  // Whisper's times slid: it wrote the budget's last word again at the start of the contract,
+  // and the weather again two segments on, which makes a doubt of all four. Heard again, the
+  // contract says its words but for that one, which the budget heard.
+  say({"weather", "budget", "contract", "weather"});
+  const Transcript mended =
+      look_again({over_saying(kWeather, 0), over_saying(kBudget, 1),
+                  over_saying(" month. Please send me the new contract on Monday morning.", 2),
+                  over_saying(kWeather, 3)},
+                 heard_speech());
+  const std::string text = text_of(mended);
+  EXPECT_EQ(text.find("month"), text.rfind("month")) << text;
+  expect_said_at(mended, "budget", {starts_[1]});
+  expect_said_at(mended, "Monday", {starts_[2]});
+  expect_said_at(mended, "week", {0s, starts_[3]});
+}
+
 TEST_F(SecondLook, SpeechThatTwoDoubtsReachIsHeardByOneAndWrittenOnce) {
   // Whisper went round over the first sentence and the last, and wrote the last one's text early
   // over the second half of the contract. Listening again over the first loop hears the contract
