@@ -446,12 +446,14 @@ TranscriptSegment fitted(TranscriptSegment segment, Duration from, Duration unti
   return segment;
 }
 
-/// Whether `after`, heard alone after the pause, is the last words of `segment`, and the speech
-/// before the pause no more than the rest of them take said slowly: its words went on over it.
-bool its_words_go_on(const TranscriptSegment& segment, const GoingOn& going_on,
-                     const Transcript& after) {
+/// How many of the last words of `segment` `after`, heard alone after the pause, says, where the
+/// speech before the pause is no more than the rest of them take said slowly: its words went on
+/// over it.
+std::optional<std::size_t> its_last_words_in(const TranscriptSegment& segment,
+                                             const GoingOn& going_on, const Transcript& after) {
   const auto before = words_before_ending(segment.text, text_of(after));
-  return before && going_on.speech_before <= slowest_speech_of(*before);
+  if (!before || going_on.speech_before > slowest_speech_of(*before)) return std::nullopt;
+  return words_of(segment.text).size() - before->size();
 }
 
 /// The texts of `heard` that say other words than `segment`.
@@ -474,7 +476,53 @@ CoreResult<Transcript> heard_after_the_pause(Listener& listener, const Transcrip
 bool says_only_its_last_words(const TranscriptSegment& segment, const GoingOn& going_on,
                               const Transcript& after) {
   return after.empty() ||
-         (unsaid_by(segment, after).empty() && its_words_go_on(segment, going_on, after));
+         (unsaid_by(segment, after).empty() && its_last_words_in(segment, going_on, after));
+}
+
+/// The words of `text` split at white space, each with the white space before it.
+std::vector<std::string_view> spaced_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0, word = text.find_first_not_of(' '); word != std::string_view::npos;
+       word = text.find_first_not_of(' ', at)) {
+    const std::size_t end = std::min(text.find(' ', word), text.size());
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+/// The words of `segment` from its `first` to its `last`, between two times.
+TranscriptSegment words_between(const TranscriptSegment& segment, std::size_t first,
+                                std::size_t last, Stretch times) {
+  TranscriptSegment piece = segment;
+  piece.text.clear();
+  const std::vector<std::string_view> spaced = spaced_words(segment.text);
+  for (std::size_t i = first; i < last; ++i) piece.text += spaced[i];
+  if (!segment.words.empty()) {
+    piece.words.assign(segment.words.begin() + static_cast<std::ptrdiff_t>(first),
+                       segment.words.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  piece.start = times.from;
+  piece.end = std::max(times.from, times.to);
+  for (WordTiming& word : piece.words) {
+    word.start = std::clamp(word.start, piece.start, piece.end);
+    word.end = std::clamp(word.end, word.start, piece.end);
+  }
+  return piece;
+}
+
+/// `segment` parted at `pause` before its last `count` words, which were said after it. Where its
+/// text, its words and its timed words do not match word for word, nothing tells where to part
+/// it, and it stays.
+Transcript parted_before_its_last(const TranscriptSegment& segment, std::size_t count,
+                                  Stretch pause) {
+  const std::size_t words = spaced_words(segment.text).size();
+  if (count >= words || words != words_of(segment.text).size() ||
+      (!segment.words.empty() && segment.words.size() != words))
+    return {segment};
+  const Duration cut = std::clamp(middle_of(pause), segment.start, segment.end);
+  return {words_between(segment, 0, words - count, {segment.start, std::min(pause.from, cut)}),
+          words_between(segment, words - count, words, {cut, segment.end})};
 }
 
 /// Whether the speech from `cut` on is where the words of `next` begin, before Whisper's time for
@@ -501,17 +549,21 @@ bool says_all_after(const Transcript& after, const TranscriptSegment& segment) {
 
 /// What stays of `segment`, whose speech goes on after a pause. The speech after the pause is
 /// heard alone first, for it is mostly the shorter: where it says only the segment's last words,
-/// those took all its speech, and it stays; where it says other words with which the next
-/// segment begins, they are that one's. Otherwise the speech before the pause is heard alone too,
-/// and the segment's words stay on the side that says all of them; the other side keeps what was
-/// heard there. Where neither does, its words go on over the pause, and it stays: alone, a model
-/// may hear the rest of a sentence as other words, or make some up.
+/// those took all its speech after the pause, and it is parted there; where it says other words
+/// with which the next segment begins, they are that one's. Otherwise the speech before the pause
+/// is heard alone too, and the segment's words stay on the side that says all of them; the other
+/// side keeps what was heard there. Where neither does, its words go on over the pause, and it
+/// stays: alone, a model may hear the rest of a sentence as other words, or make some up.
 CoreResult<Transcript> parted_after_its_words(Listener& listener, const TranscriptSegment& segment,
                                               const GoingOn& going_on,
                                               const TranscriptSegment* next) {
   const Duration cut = middle_of(going_on.pause);
   Transcript after = TRY(heard_after_the_pause(listener, segment, going_on));
-  if (says_only_its_last_words(segment, going_on, after)) return Transcript{segment};
+  if (says_only_its_last_words(segment, going_on, after)) {
+    if (after.empty()) return Transcript{segment};
+    return parted_before_its_last(segment, *its_last_words_in(segment, going_on, after),
+                                  going_on.pause);
+  }
   if (next && !unsaid_by(segment, after).empty() && TRY(begins_the_next(listener, cut, *next)))
     return Transcript{segment};
   Transcript before = TRY(listener.decode_alone({segment.start, cut}, Reading::only_the_audio));

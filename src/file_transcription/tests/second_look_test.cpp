@@ -26,6 +26,22 @@ std::vector<Duration> starts_of(const Transcript& segments, std::string_view par
   return starts;
 }
 
+/// `segment` with each of its words timed, one after another over its time.
+TranscriptSegment with_words(TranscriptSegment segment) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < segment.text.size();) {
+    const std::size_t end = std::min(segment.text.find(' ', at + 1), segment.text.size());
+    words.push_back(segment.text.substr(at, end - at));
+    at = end;
+  }
+  const Duration each = (segment.end - segment.start) / static_cast<int>(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const Duration start = segment.start + each * static_cast<int>(i);
+    segment.words.push_back({words[i], start, start + each});
+  }
+  return segment;
+}
+
 /// Whether each segment starts once the one before it has ended, give or take Whisper's own
 /// few hundred milliseconds.
 bool in_speech_order(const Transcript& segments) {
@@ -654,6 +670,25 @@ TEST_F(SecondLook, TheFirstWordsOfASentenceUnderTheSegmentBeforeItAreWrittenOnce
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "And so", {late});
   EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
+}
+
+TEST_F(SecondLook, TheLastWordsOfASegmentSaidAfterAPauseStartWhereTheyWereSaid) {
+  say({"jfk", "contract"});
+  // Whisper wrote the first words of the second sentence on the end of the first one's segment,
+  // after the pause between them.
+  const Duration parted = starts_[1] + 1200ms;
+  const Transcript first{
+      with_words({.text = std::string(kCountry) + " Please send me the new", .end = parted}),
+      with_words({.text = " contract on Monday morning.", .start = parted, .end = end()})};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "fellow Americans", {0s});
+  expect_said_at(mended, "Please send me the new", {starts_[1]});
+  for (const TranscriptSegment& segment : mended) {
+    std::string words;
+    for (const WordTiming& word : segment.words) words += word.text;
+    EXPECT_EQ(words, segment.text);
+  }
 }
 
 TEST_F(SecondLook, TheFirstSoundsOfTheNextSentenceUnderASegmentsEndAreLeftToIt) {
