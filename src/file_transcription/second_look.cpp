@@ -451,9 +451,10 @@ TranscriptSegment fitted(TranscriptSegment segment, Duration from, Duration unti
 /// over it.
 std::optional<std::size_t> its_last_words_in(const TranscriptSegment& segment,
                                              const GoingOn& going_on, const Transcript& after) {
-  const auto before = words_before_ending(segment.text, text_of(after));
+  const std::string heard = text_of(after);
+  const auto before = words_before_ending(segment.text, heard);
   if (!before || going_on.speech_before > slowest_speech_of(*before)) return std::nullopt;
-  return words_of(segment.text).size() - before->size();
+  return last_words_heard_as(segment.text, heard);
 }
 
 /// The texts of `heard` that say other words than `segment`.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 #include "dorsk/base/text.h"
 #include "dorsk/core/words.h"
@@ -230,6 +232,18 @@ bool leaves_out_the_first_word_of(std::string_view heard, std::string_view text)
   if (wanted.empty()) return false;
   return cost_of_hearing(std::span(wanted).subspan(1), said) + 1 <=
          cost_of_hearing(wanted, said) + kSameCost;
+}
+
+std::size_t last_words_heard_as(std::string_view whole, std::string_view ending) {
+  const std::vector<NormalizedText> said = words_of(whole);
+  const std::vector<NormalizedText> heard = words_of(ending);
+  std::size_t best = 0;
+  double least = std::numeric_limits<double>::infinity();
+  for (std::size_t count = 1; count <= said.size(); ++count) {
+    const double cost = cost_of_hearing(std::span(said).last(count), heard);
+    if (cost < least) std::tie(best, least) = std::tuple(count, cost);
+  }
+  return best;
 }
 
 bool begin_alike(std::string_view one, std::string_view other) {

@@ -68,6 +68,11 @@ bool begins_with_the_words_of(std::string_view whole, std::string_view part);
 /// "contents. I knew you could not"; "I do, I hear seek" hears "What do I hear seek" otherwise.
 bool leaves_out_the_first_word_of(std::string_view heard, std::string_view text);
 
+/// How many of the last words of `whole` `ending` says, taken word by word: those that it hears
+/// best, the fewest of them where more are heard as well. "For do I hear a seek" says the last
+/// five of "and my lady heard him, For do I hear seek", not six with "him" heard as "a".
+std::size_t last_words_heard_as(std::string_view whole, std::string_view ending);
+
 /// Whether two texts begin, or end, with the same two words, heard a little otherwise. Whisper may
 /// split a word or join two ("to watch this speaker" for "towards the speaker"), so that more
 /// would not be alike.

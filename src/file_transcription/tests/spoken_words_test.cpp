@@ -160,6 +160,27 @@ TEST(LeavesOutTheFirstWordOf, TakesItLeftOutOnlyWhereThatHearsTheRestBest) {
     EXPECT_EQ(leaves_out_the_first_word_of(heard, text), leaves_it_out) << heard << " / " << text;
 }
 
+TEST(LastWordsHeardAs, CountsTheWordsThatTheEndingHearsBest) {
+  const struct {
+    std::string_view whole;
+    std::string_view ending;
+    std::size_t count;
+  } cases[] = {
+      // Real endings heard alone after a pause, from segments of a first decoding.
+      {R"( "Ardao, he who repeated poetry but now, and my lady heard him, "For do I hear seek.")",
+       " For do I hear a seek?", 5},
+      {" that human voice bake in the midst of the kind, and apparently all of them had turned",
+       " and they freely hall of them had turned.", 7},
+      {" His statement of having been a shopboy was the thing I liked best of all, but I am hugely",
+       " But I am hugely--", 4},
+      {" Rejoined the unit, who then was the reciter, point him out to me.",
+       " point him out to me.", 5},
+      {" 我们需要在月底前批准预算。", " 批准预算。", 4},
+  };
+  for (const auto& [whole, ending, count] : cases)
+    EXPECT_EQ(last_words_heard_as(whole, ending), count) << ending << " of" << whole;
+}
+
 TEST(EdgesAlike, TakeTheFirstOrLastTwoWordsWhereNearlyTheSameLettersMayEndOtherwise) {
   // Heard alone before a pause, the start of a sentence whose last words came after it: its
   // other words heard a few letters longer make up for the ones it left out.
