@@ -9,7 +9,6 @@ import ctypes
 import math
 import os
 import signal
-import statistics
 import subprocess
 import sys
 import time
@@ -125,7 +124,8 @@ def live_road(context):
         speech_seconds,
         "s",
     )
-    alone = None
+    alone = None  # Each recording's rate, and the rate of all together, with nothing else busy.
+    alone_rate = 0.0
     for label, busy_count in LOADS:
         session = live_session(context.scratch / f"live-{busy_count}", reading, spans, busy_count)
         texts = session.texts[:count]  # Not the closing sentence.
@@ -133,9 +133,11 @@ def live_road(context):
         rates = [recordings.error_rate_of(i, text) for i, text in enumerate(texts)]
         yield Figure(f"{label}: word error rate", rate, "%")
         if alone is None:
-            alone = rates
+            alone, alone_rate = rates, rate
         elif busy_count < CORES:
-            yield Figure("  points above alone", rate - statistics.mean(alone), "pt", at_most=1)
+            # The rate of all the recordings together against the same alone: a mean of each
+            # recording's rate weighs a short one as much as a long one.
+            yield Figure("  points above alone", rate - alone_rate, "pt", at_most=1)
         else:
             worst = max(busy - by_itself for busy, by_itself in zip(rates, alone, strict=True))
             yield Figure("  a recording's most points above alone", worst, "pt", at_most=20)
