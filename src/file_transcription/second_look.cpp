@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "dorsk/base/log.h"
+#include "dorsk/base/text.h"
 #include "dorsk/core/signal_level.h"
 #include "file_transcription/loops.h"
 #include "file_transcription/spoken_words.h"
@@ -136,6 +137,9 @@ struct GoingOn {
   Stretch pause;
   /// How much speech the detector hears under the segment before the pause.
   Duration speech_before;
+  /// Whether the speech after the pause runs on into the next segment's time: the segment's last
+  /// words may have been said with the next one's first.
+  bool into_the_next = false;
 };
 
 /// The segments whose words may not fill them: by how much speech the detector hears under each,
@@ -155,6 +159,22 @@ std::optional<GoingOn> going_on_under(const TranscriptSegment& segment, std::siz
   const auto pause = pause_after_its_words(segment, heard);
   if (!pause) return std::nullopt;
   return GoingOn{index, *pause, speech_within({segment.start, pause->from}, heard)};
+}
+
+/// Where the speech under `segment`, the `index`th, goes on after its last pause into the next
+/// segment's time, and Whisper's times start its last word after the middle of that pause: its
+/// last words may have been said there, with the next one's first.
+std::optional<GoingOn> going_on_into_the_next(const TranscriptSegment& segment, std::size_t index,
+                                              std::span<const HeardSpeech> heard) {
+  const Stretch times{segment.start, segment.end};
+  const std::vector<Stretch> pauses = pauses_within(times, heard, kShortestPause);
+  if (pauses.empty() || segment.words.empty()) return std::nullopt;
+  const Stretch pause = pauses.back();
+  const bool runs_on = std::ranges::any_of(heard, [&](const HeardSpeech& speech) {
+    return speech.begin >= pause.to && runs_on_into_the_next(speech, times);
+  });
+  if (!runs_on || segment.words.back().start < middle_of(pause)) return std::nullopt;
+  return GoingOn{index, pause, speech_within({segment.start, pause.from}, heard), true};
 }
 
 /// `segments` of a recording `length` long.
@@ -181,6 +201,9 @@ Overfull overfull_segments(const Transcript& segments, Duration length, const He
       overfull.skipping.push_back({index, index + 1});
     } else if (const auto going_on = going_on_under(segment, index, heard[k])) {
       overfull.going_on.push_back(*going_on);
+    } else if (index + 1 < segments.size()) {
+      if (const auto into_next = going_on_into_the_next(segment, index, heard[k]))
+        overfull.going_on.push_back(*into_next);
     }
   }
   return overfull;
@@ -446,12 +469,11 @@ TranscriptSegment fitted(TranscriptSegment segment, Duration from, Duration unti
   return segment;
 }
 
-/// How many of the last words of `segment` `after`, heard alone after the pause, says, where the
-/// speech before the pause is no more than the rest of them take said slowly: its words went on
-/// over it.
+/// How many of the last words of `segment` `heard`, the speech after the pause heard alone, says,
+/// where the speech before the pause is no more than the rest of them take said slowly: its words
+/// went on over it.
 std::optional<std::size_t> its_last_words_in(const TranscriptSegment& segment,
-                                             const GoingOn& going_on, const Transcript& after) {
-  const std::string heard = text_of(after);
+                                             const GoingOn& going_on, std::string_view heard) {
   const auto before = words_before_ending(segment.text, heard);
   if (!before || going_on.speech_before > slowest_speech_of(*before)) return std::nullopt;
   return last_words_heard_as(segment.text, heard);
@@ -477,7 +499,7 @@ CoreResult<Transcript> heard_after_the_pause(Listener& listener, const Transcrip
 bool says_only_its_last_words(const TranscriptSegment& segment, const GoingOn& going_on,
                               const Transcript& after) {
   return after.empty() ||
-         (unsaid_by(segment, after).empty() && its_last_words_in(segment, going_on, after));
+         (unsaid_by(segment, after).empty() && its_last_words_in(segment, going_on, text_of(after)));
 }
 
 /// The words of `text` split at white space, each with the white space before it.
@@ -548,7 +570,32 @@ bool says_all_after(const Transcript& after, const TranscriptSegment& segment) {
   return hear_the_same(text, segment.text) && begin_alike(text, segment.text);
 }
 
-/// What stays of `segment`, whose speech goes on after a pause. The speech after the pause is
+/// What `heard` says before the words of `next`, which it ends with; none where it ends otherwise.
+std::optional<std::string> said_before(const Transcript& heard, const TranscriptSegment& next) {
+  const auto first = words_before_ending(text_of(heard), next.text);
+  if (!first) return std::nullopt;
+  std::string said;
+  for (const NormalizedText& word : *first) said += " " + to_utf8(word);
+  return said;
+}
+
+/// What stays of `segment`, whose speech after its pause runs on into `next`. That speech is heard
+/// alone to the end of `next`; where it says the segment's last words before those of `next`,
+/// they were said there, and the segment is parted before them. Otherwise it stays.
+CoreResult<Transcript> parted_before_what_runs_into(Listener& listener,
+                                                    const TranscriptSegment& segment,
+                                                    const GoingOn& going_on,
+                                                    const TranscriptSegment& next) {
+  const Transcript heard = TRY(
+      listener.decode_alone({middle_of(going_on.pause), next.end}, Reading::only_the_audio));
+  const std::optional<std::string> first = said_before(heard, next);
+  const auto count = first ? its_last_words_in(segment, going_on, *first) : std::nullopt;
+  if (!count) return Transcript{segment};
+  return parted_before_its_last(segment, *count, going_on.pause);
+}
+
+/// What stays of `segment`, whose speech goes on after a pause. Where that speech runs on into
+/// the next segment, it is heard with that one's words. Otherwise the speech after the pause is
 /// heard alone first, for it is mostly the shorter: where it says only the segment's last words,
 /// those took all its speech after the pause, and it is parted there; where it says other words
 /// with which the next segment begins, they are that one's. Otherwise the speech before the pause
@@ -558,11 +605,12 @@ bool says_all_after(const Transcript& after, const TranscriptSegment& segment) {
 CoreResult<Transcript> parted_after_its_words(Listener& listener, const TranscriptSegment& segment,
                                               const GoingOn& going_on,
                                               const TranscriptSegment* next) {
+  if (going_on.into_the_next) return parted_before_what_runs_into(listener, segment, going_on, *next);
   const Duration cut = middle_of(going_on.pause);
   Transcript after = TRY(heard_after_the_pause(listener, segment, going_on));
   if (says_only_its_last_words(segment, going_on, after)) {
     if (after.empty()) return Transcript{segment};
-    return parted_before_its_last(segment, *its_last_words_in(segment, going_on, after),
+    return parted_before_its_last(segment, *its_last_words_in(segment, going_on, text_of(after)),
                                   going_on.pause);
   }
   if (next && !unsaid_by(segment, after).empty() && TRY(begins_the_next(listener, cut, *next)))

@@ -691,6 +691,25 @@ TEST_F(SecondLook, TheLastWordsOfASegmentSaidAfterAPauseStartWhereTheyWereSaid) 
   }
 }
 
+TEST_F(SecondLook, TheLastWordsOfASegmentSaidWithTheNextOnesFirstStartWhereTheyWereSaid) {
+  say({"jfk", "contract"});
+  // Whisper wrote the first words of the second sentence on the end of the first one's segment,
+  // timed them after the pause, and ended the segment just after the second sentence began.
+  const Duration ended = starts_[1] + 400ms;
+  TranscriptSegment first_one = with_words(over_saying(kCountry, 0));
+  first_one.text += " Please send";
+  first_one.end = ended;
+  first_one.words.push_back({" Please", starts_[1], starts_[1] + 200ms});
+  first_one.words.push_back({" send", starts_[1] + 200ms, ended});
+  const Transcript first{
+      first_one, with_words({.text = " me the new contract on Monday morning.", .start = ended,
+                             .end = end()})};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "fellow Americans", {0s});
+  expect_said_at(mended, "Please send", {starts_[1]});
+}
+
 TEST_F(SecondLook, TheFirstSoundsOfTheNextSentenceUnderASegmentsEndAreLeftToIt) {
   say({"budget", "jfk"}, {}, {1300ms});
   // Whisper ended the first sentence's segment a little into the next sentence. That bit of
