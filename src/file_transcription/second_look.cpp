@@ -25,8 +25,10 @@
 // their times may have slid, hears a saying cut at the doubt's end to its end, and takes in the
 // segment it runs into and the one before that Whisper ran on with the doubt's first words, or
 // wrote them on early; `what_stays` keeps what was heard, and the texts of the first decoding that
-// listening again did not hear about where they were; and `spliced` puts it all together, each
-// segment after the one before.
+// listening again did not hear about where they were; `parted_after_its_words` parts a segment
+// under which speech goes on after a pause; `spliced` puts it all together, each segment after the
+// one before; and last, `parted_after_the_sayings_before` parts a segment that begins with the end
+// of the saying before.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -130,17 +132,29 @@ bool lasts_beyond_its_words(const TranscriptSegment& segment) {
          briskest_speech_of(segment.text) + kShortestPause + kShortestWord;
 }
 
-/// A segment under which speech goes on after a pause that the speech before could already hold
-/// all its words.
+/// What may have been said after a pause under a segment.
+enum class After : std::uint8_t {
+  /// More than its words, which the speech before could already hold: a reply, the sentence said
+  /// again, or its last words.
+  more_than_its_words,
+  /// The next segment's words, which the speech runs on into, and perhaps its own last ones.
+  the_next_ones_words,
+};
+
+/// A segment under which speech goes on after a pause, and what may have been said there.
 struct GoingOn {
   std::size_t index;
   Stretch pause;
   /// How much speech the detector hears under the segment before the pause.
   Duration speech_before;
-  /// Whether the speech after the pause runs on into the next segment's time: the segment's last
-  /// words may have been said with the next one's first.
-  bool into_the_next = false;
+  After after = After::more_than_its_words;
 };
+
+/// The `index`th segment, `segment`, going on after `pause`, as `heard` says.
+GoingOn going_on_after(const TranscriptSegment& segment, std::size_t index, Stretch pause,
+                       std::span<const HeardSpeech> heard, After after) {
+  return {index, pause, speech_within({segment.start, pause.from}, heard), after};
+}
 
 /// The segments whose words may not fill them: by how much speech the detector hears under each,
 /// and where.
@@ -158,7 +172,7 @@ std::optional<GoingOn> going_on_under(const TranscriptSegment& segment, std::siz
   if (!lasts_beyond_its_words(segment)) return std::nullopt;
   const auto pause = pause_after_its_words(segment, heard);
   if (!pause) return std::nullopt;
-  return GoingOn{index, *pause, speech_within({segment.start, pause->from}, heard)};
+  return going_on_after(segment, index, *pause, heard, After::more_than_its_words);
 }
 
 /// Where the speech under `segment`, the `index`th, goes on after its last pause into the next
@@ -174,7 +188,16 @@ std::optional<GoingOn> going_on_into_the_next(const TranscriptSegment& segment, 
     return speech.begin >= pause.to && runs_on_into_the_next(speech, times);
   });
   if (!runs_on || segment.words.back().start < middle_of(pause)) return std::nullopt;
-  return GoingOn{index, pause, speech_within({segment.start, pause.from}, heard), true};
+  return going_on_after(segment, index, pause, heard, After::the_next_ones_words);
+}
+
+/// How the speech under `segment`, the `index`th, goes on after a pause, if it does.
+std::optional<GoingOn> how_it_goes_on(const TranscriptSegment& segment, std::size_t index,
+                                      bool has_next, std::span<const HeardSpeech> heard) {
+  if (auto beyond = going_on_under(segment, index, heard)) return beyond;
+  if (auto into_next = has_next ? going_on_into_the_next(segment, index, heard) : std::nullopt)
+    return into_next;
+  return std::nullopt;
 }
 
 /// `segments` of a recording `length` long.
@@ -199,11 +222,9 @@ Overfull overfull_segments(const Transcript& segments, Duration length, const He
     // one before, and fits it only where the two are alike in length: a fringe more is doubt.
     if (holds_more_speech_than_its_words(segment, heard[k], kFringe)) {
       overfull.skipping.push_back({index, index + 1});
-    } else if (const auto going_on = going_on_under(segment, index, heard[k])) {
+    } else if (const auto going_on =
+                   how_it_goes_on(segment, index, index + 1 < segments.size(), heard[k])) {
       overfull.going_on.push_back(*going_on);
-    } else if (index + 1 < segments.size()) {
-      if (const auto into_next = going_on_into_the_next(segment, index, heard[k]))
-        overfull.going_on.push_back(*into_next);
     }
   }
   return overfull;
@@ -498,8 +519,8 @@ CoreResult<Transcript> heard_after_the_pause(Listener& listener, const Transcrip
 /// of `segment`: those took all its speech.
 bool says_only_its_last_words(const TranscriptSegment& segment, const GoingOn& going_on,
                               const Transcript& after) {
-  return after.empty() ||
-         (unsaid_by(segment, after).empty() && its_last_words_in(segment, going_on, text_of(after)));
+  return after.empty() || (unsaid_by(segment, after).empty() &&
+                           its_last_words_in(segment, going_on, text_of(after)));
 }
 
 /// The words of `text` split at white space, each with the white space before it.
@@ -540,7 +561,7 @@ TranscriptSegment words_between(const TranscriptSegment& segment, std::size_t fi
 Transcript parted_before_its_last(const TranscriptSegment& segment, std::size_t count,
                                   Stretch pause) {
   const std::size_t words = spaced_words(segment.text).size();
-  if (count >= words || words != words_of(segment.text).size() ||
+  if (count == 0 || count >= words || words != words_of(segment.text).size() ||
       (!segment.words.empty() && segment.words.size() != words))
     return {segment};
   const Duration cut = std::clamp(middle_of(pause), segment.start, segment.end);
@@ -586,8 +607,8 @@ CoreResult<Transcript> parted_before_what_runs_into(Listener& listener,
                                                     const TranscriptSegment& segment,
                                                     const GoingOn& going_on,
                                                     const TranscriptSegment& next) {
-  const Transcript heard = TRY(
-      listener.decode_alone({middle_of(going_on.pause), next.end}, Reading::only_the_audio));
+  const Transcript heard =
+      TRY(listener.decode_alone({middle_of(going_on.pause), next.end}, Reading::only_the_audio));
   const std::optional<std::string> first = said_before(heard, next);
   const auto count = first ? its_last_words_in(segment, going_on, *first) : std::nullopt;
   if (!count) return Transcript{segment};
@@ -605,7 +626,8 @@ CoreResult<Transcript> parted_before_what_runs_into(Listener& listener,
 CoreResult<Transcript> parted_after_its_words(Listener& listener, const TranscriptSegment& segment,
                                               const GoingOn& going_on,
                                               const TranscriptSegment* next) {
-  if (going_on.into_the_next) return parted_before_what_runs_into(listener, segment, going_on, *next);
+  if (going_on.after == After::the_next_ones_words)
+    return parted_before_what_runs_into(listener, segment, going_on, *next);
   const Duration cut = middle_of(going_on.pause);
   Transcript after = TRY(heard_after_the_pause(listener, segment, going_on));
   if (says_only_its_last_words(segment, going_on, after)) {
@@ -627,6 +649,68 @@ CoreResult<Transcript> parted_after_its_words(Listener& listener, const Transcri
     kept.push_back(segment);
   }
   return kept;
+}
+
+// A segment that begins with the end of the saying before.
+
+/// The pause between two sayings under `segment` after which the speech could hold all its words,
+/// with a word's worth of speech before it, in which Whisper's times end its first word: its first
+/// words may end the saying before.
+std::optional<Stretch> pause_after_its_first_words(const TranscriptSegment& segment,
+                                                   std::span<const HeardSpeech> heard) {
+  if (segment.words.empty()) return std::nullopt;
+  const Stretch times{segment.start, segment.end};
+  for (const Stretch pause : pauses_within(times, heard, kPauseBetweenSayings)) {
+    if (speech_within({times.from, pause.from}, heard) >= kShortestWord &&
+        speech_within({pause.to, times.to}, heard) >= briskest_speech_of(segment.text) &&
+        segment.words.front().end <= middle_of(pause))
+      return pause;
+  }
+  return std::nullopt;
+}
+
+/// What stays of `segment`, whose speech after `pause` could hold all its words. The speech before
+/// the pause is heard alone; where it says only the segment's first words, and the speech after
+/// the pause is no more than the rest of them take said slowly, those first words ended the saying
+/// before, and the segment is parted after them. Otherwise it stays.
+CoreResult<Transcript> parted_after_its_first_words(Listener& listener,
+                                                    const TranscriptSegment& segment, Stretch pause,
+                                                    std::span<const HeardSpeech> heard) {
+  const Transcript before =
+      TRY(listener.decode_alone({segment.start, middle_of(pause)}, Reading::only_the_audio));
+  const std::string said = text_of(before);
+  const auto rest = words_after_beginning(segment.text, said);
+  if (!rest || speech_within({pause.to, segment.end}, heard) > slowest_speech_of(*rest))
+    return Transcript{segment};
+  const std::size_t first = first_words_heard_as(segment.text, said);
+  return parted_before_its_last(segment, words_of(segment.text).size() - first, pause);
+}
+
+/// `segments`, each that begins with the last words of the saying before parted after them:
+/// whichever decoding wrote it, and however it was parted before.
+CoreResult<Transcript> parted_after_the_sayings_before(Listener& listener,
+                                                       const Transcript& segments,
+                                                       const HearSpeech& hear) {
+  std::vector<std::size_t> lasting;
+  std::vector<Stretch> asked;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (segments[i].words.empty() || !lasts_beyond_its_words(segments[i])) continue;
+    lasting.push_back(i);
+    asked.push_back({segments[i].start, segments[i].end});
+  }
+  const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
+  Transcript parted;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < lasting.size(); ++k) {
+    const std::size_t index = lasting[k];
+    const auto pause = pause_after_its_first_words(segments[index], heard[k]);
+    if (!pause) continue;
+    std::copy(segments.begin() + next, segments.begin() + index, std::back_inserter(parted));
+    append(parted, TRY(parted_after_its_first_words(listener, segments[index], *pause, heard[k])));
+    next = index + 1;
+  }
+  std::copy(segments.begin() + next, segments.end(), std::back_inserter(parted));
+  return parted;
 }
 
 // Hearing a stretch saying by saying.
@@ -1205,10 +1289,12 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                          listener, segments[index], going_on,
                          index + 1 < segments.size() ? &segments[index + 1] : nullptr))});
   }
-  kAppLog.info("second look: {} doubts, {} windows decoded again, {:.1f} s of {:.1f} s",
-               mends.size(), listener.windows(), to_seconds(listener.listened()),
-               to_seconds(length));
-  return spliced(std::move(segments), std::move(mends));
+  const std::size_t mend_count = mends.size();
+  Transcript looked = TRY(parted_after_the_sayings_before(
+      listener, spliced(std::move(segments), std::move(mends)), hear));
+  kAppLog.info("second look: {} doubts, {} windows decoded again, {:.1f} s of {:.1f} s", mend_count,
+               listener.windows(), to_seconds(listener.listened()), to_seconds(length));
+  return looked;
 }
 
 std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated) {

@@ -120,6 +120,46 @@ double cost_of_hearing(std::span<const NormalizedText> part,
   return costs_of_finding(part, whole).back();
 }
 
+/// `words` from the last to the first, each spelt from its last letter: a text's beginning read as
+/// the ending of another, letter by letter as far apart as before.
+std::vector<NormalizedText> backwards(std::vector<NormalizedText> words) {
+  std::ranges::reverse(words);
+  for (NormalizedText& word : words) std::ranges::reverse(word);
+  return words;
+}
+
+/// The words of `said` before its last ones, where those are the words `last` heard a little
+/// otherwise, `fewest` at least and not all of them.
+std::optional<std::vector<NormalizedText>> before_ending(const std::vector<NormalizedText>& said,
+                                                         const std::vector<NormalizedText>& last,
+                                                         std::size_t fewest = 2) {
+  if (last.size() < fewest || last.size() >= said.size()) return std::nullopt;
+  const auto ends_so = [&](std::size_t count) {
+    const std::span<const NormalizedText> its_last = std::span(said).last(count);
+    if (last.size() < kFewWords) return std::ranges::equal(its_last, last, spelt_alike);
+    return text_similarity(joined(its_last), joined(last)) >= kHeardNear;
+  };
+  // The ending may have been heard with a word more or less at the cut.
+  for (const std::size_t count : {last.size(), last.size() - 1, last.size() + 1}) {
+    if (count > 0 && count < said.size() && ends_so(count))
+      return std::vector(said.begin(), said.end() - static_cast<std::ptrdiff_t>(count));
+  }
+  return std::nullopt;
+}
+
+/// How many of the last words of `said` `heard` says, taken word by word: the fewest of those it
+/// hears best.
+std::size_t ending_heard_as(const std::vector<NormalizedText>& said,
+                            const std::vector<NormalizedText>& heard) {
+  std::size_t best = 0;
+  double least = std::numeric_limits<double>::infinity();
+  for (std::size_t count = 1; count <= said.size(); ++count) {
+    const double cost = cost_of_hearing(std::span(said).last(count), heard);
+    if (cost < least) std::tie(best, least) = std::tuple(count, cost);
+  }
+  return best;
+}
+
 }  // namespace
 
 Duration slowest_speech_of(std::string_view text) {
@@ -194,21 +234,18 @@ bool hear_the_same(std::string_view one, std::string_view other) {
 
 std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,
                                                                std::string_view ending) {
-  constexpr std::size_t kFewestEnding = 2;
-  const std::vector<NormalizedText> said = words_of(whole);
-  const std::vector<NormalizedText> last = words_of(ending);
-  if (last.size() < kFewestEnding || last.size() >= said.size()) return std::nullopt;
-  const auto ends_so = [&](std::size_t count) {
-    const std::span<const NormalizedText> its_last = std::span(said).last(count);
-    if (last.size() < kFewWords) return std::ranges::equal(its_last, last, spelt_alike);
-    return text_similarity(joined(its_last), joined(last)) >= kHeardNear;
-  };
-  // The ending may have been heard with a word more or less at the cut.
-  for (const std::size_t count : {last.size(), last.size() - 1, last.size() + 1}) {
-    if (count > 0 && count < said.size() && ends_so(count))
-      return std::vector(said.begin(), said.end() - static_cast<std::ptrdiff_t>(count));
-  }
-  return std::nullopt;
+  return before_ending(words_of(whole), words_of(ending));
+}
+
+std::optional<std::vector<NormalizedText>> words_after_beginning(std::string_view whole,
+                                                                 std::string_view beginning) {
+  // A saying's last word may be all that a segment begins with, and a long one is no chance.
+  constexpr std::size_t kLettersOfAWordAlone = 6;
+  const std::vector<NormalizedText> first = words_of(beginning);
+  const bool one_long_word = first.size() == 1 && first.front().size() >= kLettersOfAWordAlone;
+  auto after = before_ending(backwards(words_of(whole)), backwards(first), one_long_word ? 1 : 2);
+  if (after) after = backwards(std::move(*after));
+  return after;
 }
 
 bool begins_with_the_words_of(std::string_view whole, std::string_view part) {
@@ -235,15 +272,11 @@ bool leaves_out_the_first_word_of(std::string_view heard, std::string_view text)
 }
 
 std::size_t last_words_heard_as(std::string_view whole, std::string_view ending) {
-  const std::vector<NormalizedText> said = words_of(whole);
-  const std::vector<NormalizedText> heard = words_of(ending);
-  std::size_t best = 0;
-  double least = std::numeric_limits<double>::infinity();
-  for (std::size_t count = 1; count <= said.size(); ++count) {
-    const double cost = cost_of_hearing(std::span(said).last(count), heard);
-    if (cost < least) std::tie(best, least) = std::tuple(count, cost);
-  }
-  return best;
+  return ending_heard_as(words_of(whole), words_of(ending));
+}
+
+std::size_t first_words_heard_as(std::string_view whole, std::string_view beginning) {
+  return ending_heard_as(backwards(words_of(whole)), backwards(words_of(beginning)));
 }
 
 bool begin_alike(std::string_view one, std::string_view other) {

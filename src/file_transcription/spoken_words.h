@@ -57,6 +57,12 @@ bool hear_the_same(std::string_view one, std::string_view other);
 std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,
                                                                std::string_view ending);
 
+/// The words that `whole` says after its first ones, where those are the words of `beginning`
+/// heard a little otherwise, two at least or one long word as it stands, and not all of them; none
+/// where it begins otherwise.
+std::optional<std::vector<NormalizedText>> words_after_beginning(std::string_view whole,
+                                                                 std::string_view beginning);
+
 /// Whether `whole` begins with the first six words of `part`, none of its own before them: most of
 /// them as they stand and the rest heard otherwise, with a letter or two alike ("rejoin the
 /// unit" for "regined the eunuch"), or left out. "Yes. Then said he." does not begin with the
@@ -72,6 +78,10 @@ bool leaves_out_the_first_word_of(std::string_view heard, std::string_view text)
 /// best, the fewest of them where more are heard as well. "For do I hear a seek" says the last
 /// five of "and my lady heard him, For do I hear seek", not six with "him" heard as "a".
 std::size_t last_words_heard_as(std::string_view whole, std::string_view ending);
+
+/// How many of the first words of `whole` `beginning` says, taken word by word, as
+/// `last_words_heard_as` takes the last.
+std::size_t first_words_heard_as(std::string_view whole, std::string_view beginning);
 
 /// Whether two texts begin, or end, with the same two words, heard a little otherwise. Whisper may
 /// split a word or join two ("to watch this speaker" for "towards the speaker"), so that more

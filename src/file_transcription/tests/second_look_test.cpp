@@ -701,13 +701,31 @@ TEST_F(SecondLook, TheLastWordsOfASegmentSaidWithTheNextOnesFirstStartWhereTheyW
   first_one.end = ended;
   first_one.words.push_back({" Please", starts_[1], starts_[1] + 200ms});
   first_one.words.push_back({" send", starts_[1] + 200ms, ended});
-  const Transcript first{
-      first_one, with_words({.text = " me the new contract on Monday morning.", .start = ended,
-                             .end = end()})};
+  const Transcript first{first_one, with_words({.text = " me the new contract on Monday morning.",
+                                                .start = ended,
+                                                .end = end()})};
   const Transcript mended = look_again(first, heard_speech());
   EXPECT_EQ(text_of(mended), text_of(first));
   expect_said_at(mended, "fellow Americans", {0s});
   expect_said_at(mended, "Please send", {starts_[1]});
+}
+
+TEST_F(SecondLook, TheFirstWordsOfASegmentThatEndTheSentenceBeforeStayWhereTheyWereSaid) {
+  say({"contract", "jfk"});
+  // Whisper wrote the last words of the first sentence at the start of the second one's segment,
+  // and timed them before the pause.
+  const Duration written = ends_[0] - 1s;
+  TranscriptSegment second = with_words(over_saying(kCountry, 1));
+  second.text = " Monday morning." + second.text;
+  second.start = written;
+  second.words.insert(second.words.begin(), {{" Monday", written, written + 500ms},
+                                             {" morning.", written + 500ms, ends_[0]}});
+  const Transcript first{
+      with_words({.text = " Please send me the new contract on", .end = written}), second};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "Monday morning", {written});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
 }
 
 TEST_F(SecondLook, TheFirstSoundsOfTheNextSentenceUnderASegmentsEndAreLeftToIt) {

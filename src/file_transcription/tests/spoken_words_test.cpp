@@ -219,6 +219,49 @@ TEST(WordsBeforeEnding, AreTheRestWhereATextEndsWithTheWordsOfAnother) {
   EXPECT_EQ(words_before_ending("我们需要在月底前批准预算。", "批准预算").value().size(), 8);
 }
 
+TEST(WordsAfterBeginning, AreTheRestWhereATextBeginsWithTheWordsOfAnother) {
+  // Real segments of a first decoding that began with the end of the sentence before.
+  const std::string_view line =
+      R"( heads towards this figure." "There's iron they say in all our blood)";
+  const auto rest = [&](std::string_view beginning) {
+    std::string words;
+    for (const NormalizedText& word :
+         words_after_beginning(line, beginning).value_or(std::vector<NormalizedText>{}))
+      words += to_utf8(word) + " ";
+    return words;
+  };
+  EXPECT_EQ(rest(" Heads toward this figure."), "theres iron they say in all our blood ");
+  EXPECT_EQ(rest(" heads towards"), "this figure theres iron they say in all our blood ");
+  // All of its words are no beginning; nor are other words, nor one that may be chance.
+  EXPECT_EQ(rest(line), "");
+  EXPECT_EQ(rest(" But he is, he is, he is."), "");
+  EXPECT_EQ(rest(" heads."), "");
+  // A long word alone is no chance.
+  EXPECT_EQ(words_after_beginning(R"( investigation. "Regined the unit, who then was the reciter?)",
+                                  " Investigation.")
+                .value()
+                .size(),
+            8);
+  EXPECT_EQ(words_after_beginning("我们需要在月底前批准预算。", "我们需要").value().size(), 8);
+}
+
+TEST(FirstWordsHeardAs, CountsTheWordsThatTheBeginningHearsBest) {
+  const struct {
+    std::string_view whole;
+    std::string_view beginning;
+    std::size_t count;
+  } cases[] = {
+      {R"( heads towards this figure." "There's iron they say in all our blood)",
+       " Heads toward this figure.", 4},
+      {R"( called unproduced. "For do I hear seek?" His statement of having been a shopboy)",
+       " Called unproduced.", 2},
+      {R"( investigation. "Regined the unit, who then was the reciter?)", " investigation.", 1},
+      {" 我们需要在月底前批准预算。", " 我们需要", 4},
+  };
+  for (const auto& [whole, beginning, count] : cases)
+    EXPECT_EQ(first_words_heard_as(whole, beginning), count) << beginning << " of" << whole;
+}
+
 TEST(SpeechOfAText, IsLongerSaidSlowlyAndACharacterOfHanIsASyllable) {
   const std::string_view line = " You don't mean that you thought me so silly?";
   EXPECT_LT(briskest_speech_of(line), usual_speech_of(line));
