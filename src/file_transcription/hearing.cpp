@@ -1,6 +1,8 @@
 #include "file_transcription/hearing.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace dorsk::file_transcription {
 
@@ -9,6 +11,26 @@ HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Dura
     std::vector<std::vector<HeardSpeech>> heard;
     for (const Stretch& stretch : stretches) heard.push_back(hear(stretch.from, stretch.to));
     return heard;
+  };
+}
+
+HearSpeech remembering(HearSpeech hear) {
+  using Heard = std::map<std::pair<Duration, Duration>, std::vector<HeardSpeech>>;
+  return [hear = std::move(hear),
+          heard = std::make_shared<Heard>()](std::span<const Stretch> stretches) {
+    std::vector<Stretch> unheard;
+    for (const Stretch stretch : stretches) {
+      if (heard->contains({stretch.from, stretch.to}) ||
+          std::ranges::find(unheard, stretch) != unheard.end())
+        continue;
+      unheard.push_back(stretch);
+    }
+    const std::vector<std::vector<HeardSpeech>> found = hear(unheard);
+    for (std::size_t i = 0; i < unheard.size(); ++i)
+      heard->emplace(std::pair(unheard[i].from, unheard[i].to), found[i]);
+    std::vector<std::vector<HeardSpeech>> all;
+    for (const Stretch stretch : stretches) all.push_back(heard->at({stretch.from, stretch.to}));
+    return all;
   };
 }
 

@@ -26,6 +26,10 @@ using HearSpeech =
 /// Hears one stretch after another with `hear`.
 HearSpeech one_by_one(std::function<std::vector<HeardSpeech>(Duration from, Duration to)> hear);
 
+/// Hears with `hear`, and remembers what it heard: a stretch asked about again is not heard again.
+/// Each is heard from a fresh start, so what was heard in it holds.
+HearSpeech remembering(HearSpeech hear);
+
 /// What `hear` finds in one stretch.
 std::vector<HeardSpeech> hear_one(const HearSpeech& hear, Stretch stretch);
 

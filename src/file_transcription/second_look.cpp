@@ -176,18 +176,19 @@ std::optional<GoingOn> going_on_under(const TranscriptSegment& segment, std::siz
 }
 
 /// Where the speech under `segment`, the `index`th, goes on after its last pause into the next
-/// segment's time, and Whisper's times start its last word after the middle of that pause: its
-/// last words may have been said there, with the next one's first.
+/// segment's time, beginning in its last fringe, and Whisper's times start its last word after the
+/// middle of that pause: its last words may have been said there, with the next one's first.
 std::optional<GoingOn> going_on_into_the_next(const TranscriptSegment& segment, std::size_t index,
                                               std::span<const HeardSpeech> heard) {
   const Stretch times{segment.start, segment.end};
   const std::vector<Stretch> pauses = pauses_within(times, heard, kShortestPause);
   if (pauses.empty() || segment.words.empty()) return std::nullopt;
   const Stretch pause = pauses.back();
-  const bool runs_on = std::ranges::any_of(heard, [&](const HeardSpeech& speech) {
-    return speech.begin >= pause.to && runs_on_into_the_next(speech, times);
-  });
-  if (!runs_on || segment.words.back().start < middle_of(pause)) return std::nullopt;
+  const auto after = std::ranges::find_if(
+      heard, [&](const HeardSpeech& speech) { return speech.begin >= pause.to; });
+  if (after == heard.end() || !runs_on_into_the_next(*after, times) ||
+      segment.words.back().start < middle_of(pause))
+    return std::nullopt;
   return going_on_after(segment, index, pause, heard, After::the_next_ones_words);
 }
 
@@ -200,18 +201,21 @@ std::optional<GoingOn> how_it_goes_on(const TranscriptSegment& segment, std::siz
   return std::nullopt;
 }
 
+/// Where the detector listens under the `index`th of `segments` of a recording `length` long: on
+/// beyond its end, to hear where its last speech ends.
+Stretch heard_under(const Transcript& segments, std::size_t index, Duration length) {
+  const Duration next_start = index + 1 < segments.size() ? segments[index + 1].start : length;
+  return {segments[index].start, std::min(length, next_start + 2 * kFringe)};
+}
+
 /// `segments` of a recording `length` long.
 Overfull overfull_segments(const Transcript& segments, Duration length, const HearSpeech& hear) {
-  const auto next_start = [&](std::size_t index) {
-    return index + 1 < segments.size() ? segments[index + 1].start : length;
-  };
   std::vector<std::size_t> lasting;
   std::vector<Stretch> asked;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (!lasts_beyond_its_words(segments[i])) continue;
     lasting.push_back(i);
-    // Beyond its end, to hear where its last speech ends.
-    asked.push_back({segments[i].start, std::min(length, next_start(i) + 2 * kFringe)});
+    asked.push_back(heard_under(segments, i, length));
   }
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
   Overfull overfull;
@@ -689,14 +693,14 @@ CoreResult<Transcript> parted_after_its_first_words(Listener& listener,
 /// `segments`, each that begins with the last words of the saying before parted after them:
 /// whichever decoding wrote it, and however it was parted before.
 CoreResult<Transcript> parted_after_the_sayings_before(Listener& listener,
-                                                       const Transcript& segments,
+                                                       const Transcript& segments, Duration length,
                                                        const HearSpeech& hear) {
   std::vector<std::size_t> lasting;
   std::vector<Stretch> asked;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (segments[i].words.empty() || !lasts_beyond_its_words(segments[i])) continue;
     lasting.push_back(i);
-    asked.push_back({segments[i].start, segments[i].end});
+    asked.push_back(heard_under(segments, i, length));
   }
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
   Transcript parted;
@@ -1262,8 +1266,10 @@ bool mended(std::span<const Mend> mends, std::size_t index) {
 
 CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const TranscribeOptions& options, Transcript segments,
-                                  const HearSpeech& hear) {
+                                  const HearSpeech& hear_afresh) {
   if (!options.timestamps || !engine.carries_context()) return segments;
+  // What is heard again, once something has changed, is mostly what was heard before.
+  const HearSpeech hear = remembering(hear_afresh);
   const Duration length = samples_to_duration(samples.size());
   const Overfull overfull = overfull_segments(segments, length, hear);
   std::vector<Doubt> doubts = doubts_in(segments, length, overfull.skipping, hear);
@@ -1291,7 +1297,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   }
   const std::size_t mend_count = mends.size();
   Transcript looked = TRY(parted_after_the_sayings_before(
-      listener, spliced(std::move(segments), std::move(mends)), hear));
+      listener, spliced(std::move(segments), std::move(mends)), length, hear));
   kAppLog.info("second look: {} doubts, {} windows decoded again, {:.1f} s of {:.1f} s", mend_count,
                listener.windows(), to_seconds(listener.listened()), to_seconds(length));
   return looked;

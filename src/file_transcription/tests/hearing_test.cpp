@@ -40,6 +40,16 @@ TEST(LastSpeechEnds, CountsFromTheStartOfWhatItAsksAbout) {
   }
 }
 
+TEST(Remembering, HearsEachStretchOnceAndAnswersInTheOrderAsked) {
+  Hearing hearing{.speech = {{1s, 3s}}};
+  const HearSpeech hear = remembering(hearing.callback());
+  const std::vector<Stretch> first{{0s, 5s}, {5s, 9s}, {0s, 5s}};
+  const std::vector<Stretch> again{{5s, 9s}, {2s, 4s}};
+  EXPECT_EQ(hear(first).size(), 3);
+  EXPECT_EQ(hear(again).size(), 2);
+  EXPECT_THAT(hearing.asked, ElementsAre(std::pair(0s, 5s), std::pair(5s, 9s), std::pair(2s, 4s)));
+}
+
 TEST(PausesWithin, AreThoseAsLongAsAskedBetweenTheSpeechWithinTheStretch) {
   const std::vector<HeardSpeech> heard{{1s, 3s}, {3200ms, 5s}, {6s, 8s}, {12s, 14s}};
   EXPECT_EQ(pauses_within({0s, 20s}, heard, 800ms), (std::vector<Stretch>{{5s, 6s}, {8s, 12s}}));
