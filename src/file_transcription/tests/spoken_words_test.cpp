@@ -201,14 +201,18 @@ TEST(EdgesAlike, TakeTheFirstOrLastTwoWordsWhereNearlyTheSameLettersMayEndOtherw
   EXPECT_FALSE(begin_alike(" No.", " Now we are done."));
 }
 
+/// The normalized words of the rest of a text, each followed by a space; empty where there is none.
+std::string spelt(const std::optional<std::vector<NormalizedText>>& rest) {
+  std::string words;
+  for (const NormalizedText& word : rest.value_or(std::vector<NormalizedText>{}))
+    words += to_utf8(word) + " ";
+  return words;
+}
+
 TEST(WordsBeforeEnding, AreTheRestWhereATextEndsWithTheWordsOfAnother) {
   const std::string_view line = " Something warm and living quickeneth me, it must be near.";
   const auto rest = [&](std::string_view ending) {
-    std::string words;
-    for (const NormalizedText& word :
-         words_before_ending(line, ending).value_or(std::vector<NormalizedText>{}))
-      words += to_utf8(word) + " ";
-    return words;
+    return spelt(words_before_ending(line, ending));
   };
   EXPECT_EQ(rest(" it must be near."), "something warm and living quickeneth me ");
   EXPECT_EQ(rest(" living quickening me, it must be near"), "something warm and ");
@@ -224,11 +228,7 @@ TEST(WordsAfterBeginning, AreTheRestWhereATextBeginsWithTheWordsOfAnother) {
   const std::string_view line =
       R"( heads towards this figure." "There's iron they say in all our blood)";
   const auto rest = [&](std::string_view beginning) {
-    std::string words;
-    for (const NormalizedText& word :
-         words_after_beginning(line, beginning).value_or(std::vector<NormalizedText>{}))
-      words += to_utf8(word) + " ";
-    return words;
+    return spelt(words_after_beginning(line, beginning));
   };
   EXPECT_EQ(rest(" Heads toward this figure."), "theres iron they say in all our blood ");
   EXPECT_EQ(rest(" heads towards"), "this figure theres iron they say in all our blood ");
