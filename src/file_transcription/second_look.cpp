@@ -27,8 +27,8 @@
 // wrote them on early; `what_stays` keeps what was heard, and the texts of the first decoding that
 // listening again did not hear about where they were; `parted_after_its_words` parts a segment
 // under which speech goes on after a pause; `spliced` puts it all together, each segment after the
-// one before; and last, `parted_after_the_sayings_before` parts a segment that begins with the end
-// of the saying before.
+// one before; and last, `parted_between_sayings` parts a segment that holds the words of sayings
+// on either side of a pause.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -655,62 +655,80 @@ CoreResult<Transcript> parted_after_its_words(Listener& listener, const Transcri
   return kept;
 }
 
-// A segment that begins with the end of the saying before.
+// A segment that holds the words of sayings on either side of a pause.
 
-/// The pause between two sayings under `segment` after which the speech could hold all its words,
-/// with a word's worth of speech before it, in which Whisper's times end its first word: its first
-/// words may end the saying before.
-std::optional<Stretch> pause_after_its_first_words(const TranscriptSegment& segment,
-                                                   std::span<const HeardSpeech> heard) {
-  if (segment.words.empty()) return std::nullopt;
+/// The pauses between two sayings under `segment`, each with a word's worth of speech on either
+/// side, after Whisper's times end its first word: the words before one may end the saying before,
+/// or be a saying of their own written with the next.
+std::vector<Stretch> pauses_between_its_sayings(const TranscriptSegment& segment,
+                                                std::span<const HeardSpeech> heard) {
+  std::vector<Stretch> between;
+  if (segment.words.empty()) return between;
   const Stretch times{segment.start, segment.end};
   for (const Stretch pause : pauses_within(times, heard, kPauseBetweenSayings)) {
     if (speech_within({times.from, pause.from}, heard) >= kShortestWord &&
-        speech_within({pause.to, times.to}, heard) >= briskest_speech_of(segment.text) &&
+        speech_within({pause.to, times.to}, heard) >= kShortestWord &&
         segment.words.front().end <= middle_of(pause))
-      return pause;
+      between.push_back(pause);
   }
-  return std::nullopt;
+  return between;
 }
 
-/// What stays of `segment`, whose speech after `pause` could hold all its words. The speech before
-/// the pause is heard alone; where it says only the segment's first words, and the speech after
-/// the pause is no more than the rest of them take said slowly, those first words ended the saying
-/// before, and the segment is parted after them. Otherwise it stays.
-CoreResult<Transcript> parted_after_its_first_words(Listener& listener,
-                                                    const TranscriptSegment& segment, Stretch pause,
-                                                    std::span<const HeardSpeech> heard) {
-  const Transcript before =
-      TRY(listener.decode_alone({segment.start, middle_of(pause)}, Reading::only_the_audio));
-  const std::string said = text_of(before);
-  const auto rest = words_after_beginning(segment.text, said);
-  if (!rest || speech_within({pause.to, segment.end}, heard) > slowest_speech_of(*rest))
-    return Transcript{segment};
-  const std::size_t first = first_words_heard_as(segment.text, said);
-  return parted_before_its_last(segment, words_of(segment.text).size() - first, pause);
+/// Whether the speech after `pause` under `segment` could hold the words `rest`, said briskly or
+/// slowly.
+bool holds_the_rest(const TranscriptSegment& segment, Stretch pause,
+                    std::span<const NormalizedText> rest, std::span<const HeardSpeech> heard) {
+  const Duration after = speech_within({pause.to, segment.end}, heard);
+  return after >= briskest_speech_of(rest) && after <= slowest_speech_of(rest);
 }
 
-/// `segments`, each that begins with the last words of the saying before parted after them:
-/// whichever decoding wrote it, and however it was parted before.
-CoreResult<Transcript> parted_after_the_sayings_before(Listener& listener,
-                                                       const Transcript& segments, Duration length,
-                                                       const HearSpeech& hear) {
-  std::vector<std::size_t> lasting;
+/// What stays of `segment`, parted at each of `pauses` before which the speech, heard alone from
+/// where the segment or its last part begins, says only the first words of that part, and after
+/// which the speech could hold the rest of them: those were said before the pause. Where no
+/// decoding says so, it stays.
+CoreResult<Transcript> parted_between_its_sayings(Listener& listener,
+                                                  const TranscriptSegment& segment,
+                                                  std::span<const Stretch> pauses,
+                                                  std::span<const HeardSpeech> heard) {
+  Transcript parted;
+  TranscriptSegment rest = segment;
+  for (const Stretch pause : pauses) {
+    if (pause.from <= rest.start) continue;
+    const Transcript before =
+        TRY(listener.decode_alone({rest.start, middle_of(pause)}, Reading::only_the_audio));
+    const std::string said = text_of(before);
+    const auto after = words_after_beginning(rest.text, said);
+    if (!after || !holds_the_rest(rest, pause, *after, heard)) continue;
+    const std::size_t first = first_words_heard_as(rest.text, said);
+    Transcript two = parted_before_its_last(rest, words_of(rest.text).size() - first, pause);
+    if (two.size() < 2) break;  // Nothing tells where to part it.
+    parted.push_back(std::move(two.front()));
+    rest = std::move(two.back());
+  }
+  parted.push_back(std::move(rest));
+  return parted;
+}
+
+/// `segments`, each that holds the words of sayings on either side of a pause parted between
+/// them: whichever decoding wrote it, and however it was parted before.
+CoreResult<Transcript> parted_between_sayings(Listener& listener, const Transcript& segments,
+                                              Duration length, const HearSpeech& hear) {
+  std::vector<std::size_t> timed;
   std::vector<Stretch> asked;
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    if (segments[i].words.empty() || !lasts_beyond_its_words(segments[i])) continue;
-    lasting.push_back(i);
+    if (segments[i].words.empty()) continue;
+    timed.push_back(i);
     asked.push_back(heard_under(segments, i, length));
   }
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
   Transcript parted;
   std::size_t next = 0;
-  for (std::size_t k = 0; k < lasting.size(); ++k) {
-    const std::size_t index = lasting[k];
-    const auto pause = pause_after_its_first_words(segments[index], heard[k]);
-    if (!pause) continue;
+  for (std::size_t k = 0; k < timed.size(); ++k) {
+    const std::size_t index = timed[k];
+    const std::vector<Stretch> pauses = pauses_between_its_sayings(segments[index], heard[k]);
+    if (pauses.empty()) continue;
     std::copy(segments.begin() + next, segments.begin() + index, std::back_inserter(parted));
-    append(parted, TRY(parted_after_its_first_words(listener, segments[index], *pause, heard[k])));
+    append(parted, TRY(parted_between_its_sayings(listener, segments[index], pauses, heard[k])));
     next = index + 1;
   }
   std::copy(segments.begin() + next, segments.end(), std::back_inserter(parted));
@@ -1180,13 +1198,78 @@ Transcript as_first_written(Transcript heard, std::span<const TranscriptSegment>
   return kept;
 }
 
+/// Whether each saying of `heard` begins about where a segment of `written` does: the first
+/// decoding's times follow the speech.
+bool begins_where_heard(std::span<const TranscriptSegment> written, const Transcript& heard) {
+  return std::ranges::all_of(heard, [&](const TranscriptSegment& saying) {
+    return std::ranges::any_of(written, [&](const TranscriptSegment& segment) {
+      return segment.start + kFringe >= saying.start && saying.start + kFringe >= segment.start;
+    });
+  });
+}
+
+/// `segments` as one, their texts and timed words one after another.
+TranscriptSegment as_one(std::span<const TranscriptSegment> segments) {
+  TranscriptSegment one = segments.front();
+  for (const TranscriptSegment& segment : segments.subspan(1)) {
+    if (!segment.text.empty() && segment.text.front() != ' ') one.text += ' ';
+    one.text += segment.text;
+    std::ranges::copy(segment.words, std::back_inserter(one.words));
+    one.end = std::max(one.end, segment.end);
+  }
+  return one;
+}
+
+/// `segment` at `times`, its words where they were within it.
+TranscriptSegment moved_to(TranscriptSegment segment, Stretch times) {
+  const double length = to_seconds(segment.end - segment.start);
+  const double scale = length > 0 ? to_seconds(times.to - times.from) / length : 0;
+  const auto moved = [&](Duration time) {
+    return times.from + duration_from_seconds(scale * to_seconds(time - segment.start));
+  };
+  for (WordTiming& word : segment.words) {
+    word.start = std::clamp(moved(word.start), times.from, times.to);
+    word.end = std::clamp(moved(word.end), word.start, times.to);
+  }
+  segment.start = times.from;
+  segment.end = times.to;
+  return segment;
+}
+
+/// The words of `written`, which `heard` says as well, parted where its sayings part them and at
+/// their times: the first decoding wrote them best, guided by the text before, and listening again
+/// heard where they were said. None where the text and the timed words do not match word for
+/// word, or a saying would get none of them.
+std::optional<Transcript> written_as_heard(std::span<const TranscriptSegment> written,
+                                           const Transcript& heard) {
+  const TranscriptSegment all = as_one(written);
+  const std::size_t words = spaced_words(all.text).size();
+  if (heard.empty() || words != words_of(all.text).size() ||
+      (!all.words.empty() && all.words.size() != words))
+    return std::nullopt;
+  Transcript parted;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    const TranscriptSegment rest = words_between(all, at, words, {all.start, all.end});
+    const std::size_t count =
+        i + 1 == heard.size() ? words - at : first_words_heard_as(rest.text, heard[i].text);
+    if (count == 0 || at + count > words || (i + 1 < heard.size() && at + count == words))
+      return std::nullopt;
+    const TranscriptSegment part = words_between(all, at, at + count, {all.start, all.end});
+    parted.push_back(moved_to(part, {heard[i].start, heard[i].end}));
+    at += count;
+  }
+  return parted;
+}
+
 /// What stays of a doubt's stretch: what listening again heard there last, and each text of the
 /// first decoding there whose words it did not hear about where they were and that has speech of
 /// its own, but for what went round in a loop. A text that a narrower decoding heard and the last
 /// one says a little otherwise is not put back as well, for its times may have slid onto other
 /// speech; one that the last one lost is, where its start places it among the words, its times
-/// moved into the room there. Where the last heard the same words as the first decoding, that
-/// stays, for the text before guided it.
+/// moved into the room there. Where the last heard the same words as the first decoding, those
+/// stay, for the text before guided them; where it heard them at other times, they are parted
+/// where its sayings part them and put at their times.
 CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Transcript& segments,
                                   const Doubt& doubt, const std::set<std::size_t>& looping) {
   const auto [first, last] = doubt.replaced;
@@ -1194,8 +1277,12 @@ CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Tr
   const bool loops = std::ranges::any_of(std::views::iota(first, last),
                                          [&](std::size_t i) { return looping.contains(i); });
   const Transcript last_decoding = heard.last;
-  if (!replaced.empty() && !loops && hear_the_same(text_of(last_decoding), text_of(replaced)))
+  if (!replaced.empty() && !loops && hear_the_same(text_of(last_decoding), text_of(replaced))) {
+    if (!begins_where_heard(replaced, last_decoding)) {
+      if (auto parted = written_as_heard(replaced, last_decoding)) return std::move(*parted);
+    }
     return Transcript(replaced.begin(), replaced.end());
+  }
   // The last decoding says the words about where they were, or says them a little otherwise
   // there where another heard them.
   const auto heard_again = [&](const TranscriptSegment& segment) {
@@ -1296,7 +1383,7 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                          index + 1 < segments.size() ? &segments[index + 1] : nullptr))});
   }
   const std::size_t mend_count = mends.size();
-  Transcript looked = TRY(parted_after_the_sayings_before(
+  Transcript looked = TRY(parted_between_sayings(
       listener, spliced(std::move(segments), std::move(mends)), length, hear));
   kAppLog.info("second look: {} doubts, {} windows decoded again, {:.1f} s of {:.1f} s", mend_count,
                listener.windows(), to_seconds(listener.listened()), to_seconds(length));

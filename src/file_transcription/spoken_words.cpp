@@ -179,6 +179,10 @@ Duration usual_speech_of(std::string_view text) {
 
 Duration briskest_speech_of(std::string_view text) { return usual_speech_of(text) * 3 / 5; }
 
+Duration briskest_speech_of(std::span<const NormalizedText> words) {
+  return briskest_speech_of(to_utf8(joined(words)));
+}
+
 std::vector<NormalizedText> words_of(std::string_view text) {
   std::vector<NormalizedText> words;
   for (const std::string_view piece : split_white_space(text)) {

@@ -19,8 +19,9 @@ Duration slowest_speech_of(std::span<const NormalizedText> words);
 /// About as long as a text takes said once at an everyday pace, without pauses.
 Duration usual_speech_of(std::string_view text);
 
-/// As long as a text takes said briskly.
+/// As long as a text, or its words, take said briskly.
 Duration briskest_speech_of(std::string_view text);
+Duration briskest_speech_of(std::span<const NormalizedText> words);
 
 /// The words of a text, normalized: split at white space, with each Han, kana or Hangul
 /// character a word of its own.

@@ -728,6 +728,49 @@ TEST_F(SecondLook, TheFirstWordsOfASegmentThatEndTheSentenceBeforeStayWhereTheyW
   expect_said_at(mended, "fellow Americans", {starts_[1]});
 }
 
+TEST_F(SecondLook, SayingsWrittenAsOneSegmentArePartedWhereEachWasSaid) {
+  // Whisper wrote sayings a second apart as one segment, its words timed evenly over them: a
+  // sentence said twice, and three sentences, each after the first shorter than the words before
+  // it, so that no side of a pause holds them all.
+  struct Case {
+    std::initializer_list<std::string_view> names;
+    std::vector<std::string_view> texts;
+    /// Words of each sentence, and which of the sayings said them.
+    std::vector<std::pair<std::string_view, std::vector<std::size_t>>> said_by;
+  };
+  const Case cases[] = {
+      {{"contract", "contract"}, {kContract, kContract}, {{"Monday", {0, 1}}}},
+      {{"contract", "budget", "weather"},
+       {kContract, kBudget, kWeather},
+       {{"Monday", {0}}, {"budget", {1}}, {"week", {2}}}},
+  };
+  for (const Case& one : cases) {
+    say(one.names);
+    std::string text;
+    for (const std::string_view part : one.texts) text += part;
+    const Transcript first{with_words({.text = text, .end = end()})};
+    const Transcript mended = look_again(first, heard_speech());
+    EXPECT_EQ(text_of(mended), text_of(first));
+    for (const auto& [words, sayings] : one.said_by) {
+      std::vector<Duration> starts;
+      for (const std::size_t i : sayings) starts.push_back(starts_[i]);
+      expect_said_at(mended, words, starts);
+    }
+  }
+}
+
+TEST_F(SecondLook, TwoSentencesWrittenAsOneOverTheSecondsSpeechStartWhereEachWasSaid) {
+  say({"contract", "budget"});
+  // Whisper wrote both sentences as one segment, stamped where the second was said, and gave the
+  // first one's speech none. Heard again, the words are the same, and each has its own time.
+  const Transcript first{with_words(
+      {.text = std::string(kContract) + std::string(kBudget), .start = starts_[1], .end = end()})};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "Monday", {0s});
+  expect_said_at(mended, "budget", {starts_[1]});
+}
+
 TEST_F(SecondLook, TheFirstSoundsOfTheNextSentenceUnderASegmentsEndAreLeftToIt) {
   say({"budget", "jfk"}, {}, {1300ms});
   // Whisper ended the first sentence's segment a little into the next sentence. That bit of
