@@ -27,8 +27,9 @@
 // wrote them on early; `what_stays` keeps what was heard, and the texts of the first decoding that
 // listening again did not hear about where they were; `parted_after_its_words` parts a segment
 // under which speech goes on after a pause; `spliced` puts it all together, each segment after the
-// one before; and last, `parted_between_sayings` parts a segment that holds the words of sayings
-// on either side of a pause.
+// one before; `parted_between_sayings` parts a segment that holds the words of sayings on either
+// side of a pause; and last, `begun_with_their_speech` begins each segment that begins in a pause
+// where its speech does.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -1349,6 +1350,49 @@ bool mended(std::span<const Mend> mends, std::size_t index) {
   });
 }
 
+// A segment that begins in a pause.
+
+/// Where the speech of `segment` begins, if the detector hears it begin in `heard` well after the
+/// segment's start: after a pause, Whisper may begin a segment where the one before ended.
+std::optional<Duration> speech_begins_after_start(const TranscriptSegment& segment,
+                                                  std::span<const HeardSpeech> heard) {
+  // Less early than this, a segment's start is Whisper's own slack.
+  constexpr Duration kWellAfter = 2 * kFringe;
+  const auto first = std::ranges::find_if(
+      heard, [&](const HeardSpeech& speech) { return speech.end > segment.start; });
+  if (first == heard.end() || first->begin + kShortestWord > segment.end ||
+      first->begin < segment.start + kWellAfter)
+    return std::nullopt;
+  return first->begin;
+}
+
+/// `segment`, begun where its speech begins, as `heard` says, where the speech from its start to
+/// there, heard alone, says none of its first words: it began in a pause, or in the end of the
+/// saying before. The detector starts a little late, so a margin is kept.
+CoreResult<TranscriptSegment> begun_with_its_speech(Listener& listener, TranscriptSegment segment,
+                                                    std::span<const HeardSpeech> heard) {
+  constexpr Duration kLead = 400ms;
+  const auto begins = speech_begins_after_start(segment, heard);
+  if (!begins) return segment;
+  const Transcript before =
+      TRY(listener.decode_alone({segment.start, *begins}, Reading::only_the_audio));
+  if (says_any_of_its_first_words(segment.text, text_of(before))) return segment;
+  const Stretch own{std::max(segment.start, saturating_sub(*begins, kLead)), segment.end};
+  return moved_to(std::move(segment), own);
+}
+
+/// `segments` of a recording `length` long, each that begins in a pause begun with its speech.
+CoreResult<Transcript> begun_with_their_speech(Listener& listener, Transcript segments,
+                                               Duration length, const HearSpeech& hear) {
+  std::vector<Stretch> asked;
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    asked.push_back(heard_under(segments, i, length));
+  const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    segments[i] = TRY(begun_with_its_speech(listener, std::move(segments[i]), heard[i]));
+  return segments;
+}
+
 }  // namespace
 
 CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
@@ -1383,8 +1427,9 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                          index + 1 < segments.size() ? &segments[index + 1] : nullptr))});
   }
   const std::size_t mend_count = mends.size();
-  Transcript looked = TRY(parted_between_sayings(
+  Transcript parted = TRY(parted_between_sayings(
       listener, spliced(std::move(segments), std::move(mends)), length, hear));
+  Transcript looked = TRY(begun_with_their_speech(listener, std::move(parted), length, hear));
   kAppLog.info("second look: {} doubts, {} windows decoded again, {:.1f} s of {:.1f} s", mend_count,
                listener.windows(), to_seconds(listener.listened()), to_seconds(length));
   return looked;

@@ -212,6 +212,16 @@ bool holds_among_its_first_words(std::string_view whole, std::string_view part) 
   return holds_at_its_edge(whole, part, first_words);
 }
 
+bool says_any_of_its_first_words(std::string_view text, std::string_view heard) {
+  const std::vector<NormalizedText> first = words_of(text);
+  const std::span<const NormalizedText> its_first =
+      first_words(first, std::min(first.size(), kFewWords));
+  return std::ranges::any_of(words_of(heard), [&](const NormalizedText& word) {
+    return std::ranges::any_of(its_first,
+                               [&](const NormalizedText& own) { return spelt_alike(word, own); });
+  });
+}
+
 bool says_some_of_the_words_of(std::string_view heard, std::string_view text) {
   constexpr std::size_t kSome = 2;
   const std::size_t words = words_of(heard).size();

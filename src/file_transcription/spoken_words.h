@@ -40,6 +40,9 @@ bool holds_among_its_last_words(std::string_view whole, std::string_view part);
 /// own before them: "but she said" in "But she said, whomsoever thou seest awake".
 bool holds_among_its_first_words(std::string_view whole, std::string_view part);
 
+/// Whether `heard` says any of the first few words of `text`, as they stand or spelt otherwise.
+bool says_any_of_its_first_words(std::string_view text, std::string_view heard);
+
 /// Whether `heard` says some of the words of `text`, and no others: two at least, or all of a
 /// shorter text. A word alone may be the end of a saying beside what was heard, heard at its edge.
 bool says_some_of_the_words_of(std::string_view heard, std::string_view text);

@@ -771,6 +771,26 @@ TEST_F(SecondLook, TwoSentencesWrittenAsOneOverTheSecondsSpeechStartWhereEachWas
   expect_said_at(mended, "budget", {starts_[1]});
 }
 
+TEST_F(SecondLook, ASegmentBegunInThePauseBeforeItsSentenceStartsWhereItWasSaid) {
+  say({"budget", "jfk"}, {}, {3s});
+  // Whisper began the second sentence's segment where the first one's ended, 3 s before it was
+  // said.
+  const Transcript first{over_saying(kBudget, 0),
+                         {.text = std::string(kCountry), .start = ends_[0], .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  EXPECT_GT(mended.back().start, ends_[0] + 2s);
+
+  // Where the detector hears the sentence begin only after its first words, those words, heard
+  // alone, keep its start.
+  std::vector<HeardSpeech> late = heard_speech();
+  late.back().begin += 1500ms;
+  const Transcript said_at_once{over_saying(kBudget, 0), over_saying(kCountry, 1)};
+  EXPECT_EQ(look_again(said_at_once, late), said_at_once);
+}
+
 TEST_F(SecondLook, TheFirstSoundsOfTheNextSentenceUnderASegmentsEndAreLeftToIt) {
   say({"budget", "jfk"}, {}, {1300ms});
   // Whisper ended the first sentence's segment a little into the next sentence. That bit of
