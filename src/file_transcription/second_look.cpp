@@ -1221,22 +1221,6 @@ TranscriptSegment as_one(std::span<const TranscriptSegment> segments) {
   return one;
 }
 
-/// `segment` at `times`, its words where they were within it.
-TranscriptSegment moved_to(TranscriptSegment segment, Stretch times) {
-  const double length = to_seconds(segment.end - segment.start);
-  const double scale = length > 0 ? to_seconds(times.to - times.from) / length : 0;
-  const auto moved = [&](Duration time) {
-    return times.from + duration_from_seconds(scale * to_seconds(time - segment.start));
-  };
-  for (WordTiming& word : segment.words) {
-    word.start = std::clamp(moved(word.start), times.from, times.to);
-    word.end = std::clamp(moved(word.end), word.start, times.to);
-  }
-  segment.start = times.from;
-  segment.end = times.to;
-  return segment;
-}
-
 /// The words of `written`, which `heard` says as well, parted where its sayings part them and at
 /// their times: the first decoding wrote them best, guided by the text before, and listening again
 /// heard where they were said. None where the text and the timed words do not match word for
@@ -1257,7 +1241,8 @@ std::optional<Transcript> written_as_heard(std::span<const TranscriptSegment> wr
     if (count == 0 || at + count > words || (i + 1 < heard.size() && at + count == words))
       return std::nullopt;
     const TranscriptSegment part = words_between(all, at, at + count, {all.start, all.end});
-    parted.push_back(moved_to(part, {heard[i].start, heard[i].end}));
+    TranscriptSegment& placed = parted.emplace_back(part);
+    move_segment_into(placed, heard[i].start, heard[i].end);
     at += count;
   }
   return parted;
@@ -1377,8 +1362,8 @@ CoreResult<TranscriptSegment> begun_with_its_speech(Listener& listener, Transcri
   const Transcript before =
       TRY(listener.decode_alone({segment.start, *begins}, Reading::only_the_audio));
   if (says_any_of_its_first_words(segment.text, text_of(before))) return segment;
-  const Stretch own{std::max(segment.start, saturating_sub(*begins, kLead)), segment.end};
-  return moved_to(std::move(segment), own);
+  move_segment_into(segment, std::max(segment.start, saturating_sub(*begins, kLead)), segment.end);
+  return segment;
 }
 
 /// `segments` of a recording `length` long, each that begins in a pause begun with its speech.

@@ -141,21 +141,6 @@ void read_a_piece(whisper_full_params& params, std::size_t samples, bool whole_w
   if (!whole_window) params.audio_ctx = audio_context_for(samples);
 }
 
-/// Moves the segment to [from, to], its words in proportion.
-void move_into(TranscriptSegment& segment, Duration from, Duration to) {
-  const Duration length = segment.end - segment.start;
-  const double scale = length > Duration::zero() ? to_seconds(to - from) / to_seconds(length) : 0;
-  const auto moved = [&](Duration time) {
-    return from + duration_from_seconds(scale * to_seconds(time - segment.start));
-  };
-  for (WordTiming& word : segment.words) {
-    word.start = std::clamp(moved(word.start), from, to);
-    word.end = std::clamp(moved(word.end), word.start, to);
-  }
-  segment.start = from;
-  segment.end = to;
-}
-
 /// Whisper may start a segment where its 30 s window starts, long before anyone speaks in it,
 /// and after a long silence it may end one before the speech has begun.
 void keep_within(TranscriptSegment& segment, SampleRange audible) {
@@ -163,7 +148,7 @@ void keep_within(TranscriptSegment& segment, SampleRange audible) {
   const Duration from = saturating_sub(samples_to_duration(audible.begin), kMargin);
   const Duration to = saturating_add(samples_to_duration(audible.end), kMargin);
   if (segment.start > to) return;
-  if (segment.end < from) return move_into(segment, from, to);
+  if (segment.end < from) return move_segment_into(segment, from, to);
   segment.start = std::max(segment.start, from);
   segment.end = std::min(segment.end, to);
   for (WordTiming& word : segment.words) {

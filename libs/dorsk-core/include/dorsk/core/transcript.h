@@ -37,4 +37,7 @@ using Transcript = std::vector<TranscriptSegment>;
 /// Moves a segment and its words later by `offset`.
 void shift_segment(TranscriptSegment& segment, Duration offset);
 
+/// Moves a segment to [from, to], each word to where it was within it, in proportion.
+void move_segment_into(TranscriptSegment& segment, Duration from, Duration to);
+
 }  // namespace dorsk
