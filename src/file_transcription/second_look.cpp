@@ -26,10 +26,11 @@
 // segment it runs into and the one before that Whisper ran on with the doubt's first words, or
 // wrote them on early; `what_stays` keeps what was heard, and the texts of the first decoding that
 // listening again did not hear about where they were; `parted_after_its_words` parts a segment
-// under which speech goes on after a pause; `spliced` puts it all together, each segment after the
-// one before; `parted_between_sayings` parts a segment that holds the words of sayings on either
-// side of a pause; and last, `begun_with_their_speech` begins each segment that begins in a pause
-// where its speech does.
+// under which speech goes on after a pause, or begins the next one there where that speech says
+// its first words; `spliced` puts it all together, each segment after the one before;
+// `parted_between_sayings` parts a segment that holds the words of sayings on either side of a
+// pause; and last, `begun_with_their_speech` begins each segment that begins in a pause where its
+// speech does.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -39,6 +40,8 @@ namespace {
 constexpr Duration kFringe = 500ms;
 /// Long enough to be speech that no segment has, beyond the fringes.
 constexpr Duration kShortestMissed = 600ms;
+/// The detector hears a saying begin about this much after its first sounds.
+constexpr Duration kLateOnset = 400ms;
 /// Kept around speech without a segment, as the speech gate keeps: the detector starts late.
 constexpr Duration kBeforeMissed = 800ms;
 constexpr Duration kAfterMissed = 400ms;
@@ -620,28 +623,45 @@ CoreResult<Transcript> parted_before_what_runs_into(Listener& listener,
   return parted_before_its_last(segment, *count, going_on.pause);
 }
 
-/// What stays of `segment`, whose speech goes on after a pause. Where that speech runs on into
-/// the next segment, it is heard with that one's words. Otherwise the speech after the pause is
-/// heard alone first, for it is mostly the shorter: where it says only the segment's last words,
-/// those took all its speech after the pause, and it is parted there; where it says other words
-/// with which the next segment begins, they are that one's. Otherwise the speech before the pause
-/// is heard alone too, and the segment's words stay on the side that says all of them; the other
-/// side keeps what was heard there. Where neither does, its words go on over the pause, and it
-/// stays: alone, a model may hear the rest of a sentence as other words, or make some up.
-CoreResult<Transcript> parted_after_its_words(Listener& listener, const TranscriptSegment& segment,
-                                              const GoingOn& going_on,
-                                              const TranscriptSegment* next) {
+/// `segment` ended before `pause` and `next` begun with the speech after it, which says the first
+/// words of `next`: Whisper stretched `segment` over them and stamped `next` late.
+Transcript next_begun_after_the_pause(TranscriptSegment segment, TranscriptSegment next,
+                                      Stretch pause) {
+  move_segment_into(segment, segment.start, std::max(segment.start, pause.from));
+  const Duration begins = std::max(pause.from, saturating_sub(pause.to, kLateOnset));
+  if (begins < next.start) move_segment_into(next, begins, next.end);
+  return {std::move(segment), std::move(next)};
+}
+
+/// What stays of the segment whose speech goes on after a pause, as `going_on` tells, among
+/// `segments`; and of the next one too where `next_is_free`, no other mend replacing it. Where
+/// that speech runs on into the next segment, it is heard with that one's words. Otherwise the
+/// speech after the pause is heard alone first, for it is mostly the shorter: where it says only
+/// the segment's last words, those took all its speech after the pause, and it is parted there;
+/// where it says other words with which the next segment begins, they are that one's, and the
+/// next begins there. Otherwise the speech before the pause is heard alone too, and the segment's
+/// words stay on the side that says all of them; the other side keeps what was heard there. Where
+/// neither does, its words go on over the pause, and it stays: alone, a model may hear the rest of
+/// a sentence as other words, or make some up.
+CoreResult<Mend> parted_after_its_words(Listener& listener, const Transcript& segments,
+                                        const GoingOn& going_on, bool next_is_free) {
+  const std::size_t index = going_on.index;
+  const TranscriptSegment& segment = segments[index];
+  const TranscriptSegment* next = index + 1 < segments.size() ? &segments[index + 1] : nullptr;
+  const auto its_own = [&](Transcript kept) { return Mend{{index, index + 1}, std::move(kept)}; };
   if (going_on.after == After::the_next_ones_words)
-    return parted_before_what_runs_into(listener, segment, going_on, *next);
+    return its_own(TRY(parted_before_what_runs_into(listener, segment, going_on, *next)));
   const Duration cut = middle_of(going_on.pause);
   Transcript after = TRY(heard_after_the_pause(listener, segment, going_on));
   if (says_only_its_last_words(segment, going_on, after)) {
-    if (after.empty()) return Transcript{segment};
-    return parted_before_its_last(segment, *its_last_words_in(segment, going_on, text_of(after)),
-                                  going_on.pause);
+    if (after.empty()) return its_own({segment});
+    return its_own(parted_before_its_last(
+        segment, *its_last_words_in(segment, going_on, text_of(after)), going_on.pause));
   }
-  if (next && !unsaid_by(segment, after).empty() && TRY(begins_the_next(listener, cut, *next)))
-    return Transcript{segment};
+  if (next && !unsaid_by(segment, after).empty() && TRY(begins_the_next(listener, cut, *next))) {
+    if (!next_is_free) return its_own({segment});
+    return Mend{{index, index + 2}, next_begun_after_the_pause(segment, *next, going_on.pause)};
+  }
   Transcript before = TRY(listener.decode_alone({segment.start, cut}, Reading::only_the_audio));
   Transcript kept;
   if (says_all_before(before, segment)) {
@@ -653,7 +673,7 @@ CoreResult<Transcript> parted_after_its_words(Listener& listener, const Transcri
   } else {
     kept.push_back(segment);
   }
-  return kept;
+  return its_own(std::move(kept));
 }
 
 // A segment that holds the words of sayings on either side of a pause.
@@ -1338,13 +1358,19 @@ bool mended(std::span<const Mend> mends, std::size_t index) {
 // A segment that begins in a pause.
 
 /// Where the speech of `segment` begins, if the detector hears it begin in `heard` well after the
-/// segment's start: after a pause, Whisper may begin a segment where the one before ended.
+/// segment's start: after a pause, Whisper may begin a segment where the one before ended, at
+/// `before_ends`. Speech that began before then and fades out in the segment's first fringe is
+/// the end of the saying before.
 std::optional<Duration> speech_begins_after_start(const TranscriptSegment& segment,
+                                                  Duration before_ends,
                                                   std::span<const HeardSpeech> heard) {
   // Less early than this, a segment's start is Whisper's own slack.
   constexpr Duration kWellAfter = 2 * kFringe;
-  const auto first = std::ranges::find_if(
-      heard, [&](const HeardSpeech& speech) { return speech.end > segment.start; });
+  const auto its_own = [&](const HeardSpeech& speech) {
+    const bool saying_before = speech.begin < before_ends && speech.end <= segment.start + kFringe;
+    return speech.end > segment.start && !saying_before;
+  };
+  const auto first = std::ranges::find_if(heard, its_own);
   if (first == heard.end() || first->begin + kShortestWord > segment.end ||
       first->begin < segment.start + kWellAfter)
     return std::nullopt;
@@ -1353,16 +1379,18 @@ std::optional<Duration> speech_begins_after_start(const TranscriptSegment& segme
 
 /// `segment`, begun where its speech begins, as `heard` says, where the speech from its start to
 /// there, heard alone, says none of its first words: it began in a pause, or in the end of the
-/// saying before. The detector starts a little late, so a margin is kept.
+/// saying before, which ended at `before_ends`. The detector starts a little late, so a margin is
+/// kept.
 CoreResult<TranscriptSegment> begun_with_its_speech(Listener& listener, TranscriptSegment segment,
+                                                    Duration before_ends,
                                                     std::span<const HeardSpeech> heard) {
-  constexpr Duration kLead = 400ms;
-  const auto begins = speech_begins_after_start(segment, heard);
+  const auto begins = speech_begins_after_start(segment, before_ends, heard);
   if (!begins) return segment;
   const Transcript before =
       TRY(listener.decode_alone({segment.start, *begins}, Reading::only_the_audio));
   if (says_any_of_its_first_words(segment.text, text_of(before))) return segment;
-  move_segment_into(segment, std::max(segment.start, saturating_sub(*begins, kLead)), segment.end);
+  move_segment_into(segment, std::max(segment.start, saturating_sub(*begins, kLateOnset)),
+                    segment.end);
   return segment;
 }
 
@@ -1370,11 +1398,17 @@ CoreResult<TranscriptSegment> begun_with_its_speech(Listener& listener, Transcri
 CoreResult<Transcript> begun_with_their_speech(Listener& listener, Transcript segments,
                                                Duration length, const HearSpeech& hear) {
   std::vector<Stretch> asked;
-  for (std::size_t i = 0; i < segments.size(); ++i)
-    asked.push_back(heard_under(segments, i, length));
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    // From a fringe before, to hear whether the speech there began under the segment before.
+    const Stretch under = heard_under(segments, i, length);
+    asked.push_back({saturating_sub(under.from, kFringe), under.to});
+  }
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
-  for (std::size_t i = 0; i < segments.size(); ++i)
-    segments[i] = TRY(begun_with_its_speech(listener, std::move(segments[i]), heard[i]));
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Duration before_ends = i == 0 ? Duration{} : segments[i - 1].end;
+    segments[i] =
+        TRY(begun_with_its_speech(listener, std::move(segments[i]), before_ends, heard[i]));
+  }
   return segments;
 }
 
@@ -1406,10 +1440,8 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
     if (cancelled()) return segments;
     const std::size_t index = going_on.index;
     if (mended(mends, index)) continue;
-    mends.push_back({{index, index + 1},
-                     TRY(parted_after_its_words(
-                         listener, segments[index], going_on,
-                         index + 1 < segments.size() ? &segments[index + 1] : nullptr))});
+    const bool next_is_free = index + 1 < segments.size() && !mended(mends, index + 1);
+    mends.push_back(TRY(parted_after_its_words(listener, segments, going_on, next_is_free)));
   }
   const std::size_t mend_count = mends.size();
   Transcript parted = TRY(parted_between_sayings(

@@ -660,16 +660,17 @@ TEST_F(SecondLook, AReplyWhoseSegmentBeginsOverTheQuestionBeforeItKeepsTheQuesti
   expect_said_at(mended, "budget", {starts_[2]});
 }
 
-TEST_F(SecondLook, TheFirstWordsOfASentenceUnderTheSegmentBeforeItAreWrittenOnce) {
+TEST_F(SecondLook, TheFirstWordsOfASentenceUnderTheSegmentBeforeItAreWrittenOnceWhereSaid) {
   // Whisper stamped the second sentence late, and the first one's segment runs on over its
   // first words.
   const Duration late = starts_[1] + 1200ms;
   const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = late},
                          {.text = std::string(kCountry), .start = late, .end = end()}};
   const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
   expect_said_at(mended, "budget", {0s});
-  expect_said_at(mended, "And so", {late});
-  EXPECT_THAT(text_of(mended), HasSubstr("what you can do for your country"));
+  expect_said_at(mended, "And so", {starts_[1]});
+  EXPECT_LT(mended.front().end, starts_[1]);
 }
 
 TEST_F(SecondLook, TheLastWordsOfASegmentSaidAfterAPauseStartWhereTheyWereSaid) {
@@ -782,6 +783,12 @@ TEST_F(SecondLook, ASegmentBegunInThePauseBeforeItsSentenceStartsWhereItWasSaid)
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "fellow Americans", {starts_[1]});
   EXPECT_GT(mended.back().start, ends_[0] + 2s);
+
+  // The first sentence's fading end, which the detector hears run on into the second's segment,
+  // is no start of the second sentence.
+  std::vector<HeardSpeech> fading = heard_speech();
+  fading.front().end += 300ms;
+  expect_said_at(look_again(first, fading), "fellow Americans", {starts_[1]});
 
   // Where the detector hears the sentence begin only after its first words, those words, heard
   // alone, keep its start.
