@@ -1377,6 +1377,15 @@ std::optional<Duration> speech_begins_after_start(const TranscriptSegment& segme
   return first->begin;
 }
 
+/// What the detector hears in `under`, a segment's stretch, from a fringe before where the speech
+/// it heard first, `heard`, fades out within the first fringe: that may be the end of speech that
+/// began under the segment before.
+std::vector<HeardSpeech> heard_from_before(const Listener& listener, Stretch under,
+                                           std::vector<HeardSpeech> heard) {
+  if (heard.empty() || heard.front().end > under.from + kFringe) return heard;
+  return listener.hear({saturating_sub(under.from, kFringe), under.to});
+}
+
 /// `segment`, begun where its speech begins, as `heard` says, where the speech from its start to
 /// there, heard alone, says none of its first words: it began in a pause, or in the end of the
 /// saying before, which ended at `before_ends`. The detector starts a little late, so a margin is
@@ -1398,16 +1407,13 @@ CoreResult<TranscriptSegment> begun_with_its_speech(Listener& listener, Transcri
 CoreResult<Transcript> begun_with_their_speech(Listener& listener, Transcript segments,
                                                Duration length, const HearSpeech& hear) {
   std::vector<Stretch> asked;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    // From a fringe before, to hear whether the speech there began under the segment before.
-    const Stretch under = heard_under(segments, i, length);
-    asked.push_back({saturating_sub(under.from, kFringe), under.to});
-  }
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    asked.push_back(heard_under(segments, i, length));
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const Duration before_ends = i == 0 ? Duration{} : segments[i - 1].end;
-    segments[i] =
-        TRY(begun_with_its_speech(listener, std::move(segments[i]), before_ends, heard[i]));
+    segments[i] = TRY(begun_with_its_speech(listener, std::move(segments[i]), before_ends,
+                                            heard_from_before(listener, asked[i], heard[i])));
   }
   return segments;
 }
