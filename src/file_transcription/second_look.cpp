@@ -1241,6 +1241,12 @@ TranscriptSegment as_one(std::span<const TranscriptSegment> segments) {
   return one;
 }
 
+/// The times that words `first` to `last` of `segment` take: their own, where Whisper timed them.
+Stretch times_of_words(const TranscriptSegment& segment, std::size_t first, std::size_t last) {
+  if (segment.words.empty() || first >= last) return {segment.start, segment.end};
+  return {segment.words[first].start, segment.words[last - 1].end};
+}
+
 /// The words of `written`, which `heard` says as well, parted where its sayings part them and at
 /// their times: the first decoding wrote them best, guided by the text before, and listening again
 /// heard where they were said. None where the text and the timed words do not match word for
@@ -1260,7 +1266,8 @@ std::optional<Transcript> written_as_heard(std::span<const TranscriptSegment> wr
         i + 1 == heard.size() ? words - at : first_words_heard_as(rest.text, heard[i].text);
     if (count == 0 || at + count > words || (i + 1 < heard.size() && at + count == words))
       return std::nullopt;
-    const TranscriptSegment part = words_between(all, at, at + count, {all.start, all.end});
+    const TranscriptSegment part =
+        words_between(all, at, at + count, times_of_words(all, at, at + count));
     TranscriptSegment& placed = parted.emplace_back(part);
     move_segment_into(placed, heard[i].start, heard[i].end);
     at += count;

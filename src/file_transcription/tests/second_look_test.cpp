@@ -42,6 +42,15 @@ TranscriptSegment with_words(TranscriptSegment segment) {
   return segment;
 }
 
+/// Expects each segment's timed words to begin where it does: parted from a segment of several
+/// sayings, a part's words are spread over its own time, not crowded into its end.
+void expect_words_begin_with_their_segments(const Transcript& segments) {
+  for (const TranscriptSegment& segment : segments) {
+    if (segment.words.empty()) continue;
+    EXPECT_LT(segment.words.front().start - segment.start, 500ms) << segment.text;
+  }
+}
+
 /// Whether each segment starts once the one before it has ended, give or take Whisper's own
 /// few hundred milliseconds.
 bool in_speech_order(const Transcript& segments) {
@@ -757,6 +766,7 @@ TEST_F(SecondLook, SayingsWrittenAsOneSegmentArePartedWhereEachWasSaid) {
       for (const std::size_t i : sayings) starts.push_back(starts_[i]);
       expect_said_at(mended, words, starts);
     }
+    expect_words_begin_with_their_segments(mended);
   }
 }
 
@@ -770,6 +780,7 @@ TEST_F(SecondLook, TwoSentencesWrittenAsOneOverTheSecondsSpeechStartWhereEachWas
   EXPECT_EQ(text_of(mended), text_of(first));
   expect_said_at(mended, "Monday", {0s});
   expect_said_at(mended, "budget", {starts_[1]});
+  expect_words_begin_with_their_segments(mended);
 }
 
 TEST_F(SecondLook, ASegmentBegunInThePauseBeforeItsSentenceStartsWhereItWasSaid) {
