@@ -585,11 +585,19 @@ CoreResult<bool> begins_the_next(Listener& listener, Duration cut, const Transcr
 }
 
 /// Whether `before`, the speech before a pause heard alone, says all the words of `segment`, to
-/// its last. Nearly the same letters are not enough: a side that left out the segment's last words
+/// its last, or all but the first of several, which Whisper may hear only with the text before to
+/// guide it. Nearly the same letters are not enough: a side that left out the segment's last words
 /// may have heard others a few letters longer.
 bool says_all_before(const Transcript& before, const TranscriptSegment& segment) {
+  constexpr std::size_t kSeveralWords = 3;
   const std::string text = text_of(before);
-  return hear_the_same(text, segment.text) && end_alike(text, segment.text);
+  if (!end_alike(text, segment.text)) return false;
+  const std::vector<std::string_view> words = spaced_words(segment.text);
+  if (hear_the_same(text, segment.text)) return true;
+  if (words.size() < kSeveralWords) return false;
+  std::string but_the_first;
+  for (const std::string_view word : std::span(words).subspan(1)) but_the_first += word;
+  return hear_the_same(text, but_the_first);
 }
 
 /// Whether `after`, the speech after a pause heard alone, says all the words of `segment`, from

@@ -630,6 +630,16 @@ TEST_F(SecondLook, AReplyUnderASegmentThatEndsLongAfterItsWordsStays) {
   expect_said_at(mended, "week", {starts_[2]});
 }
 
+TEST_F(SecondLook, ASentenceUnderTheSegmentBeforeItWhoseFirstWordIsHeardOnlyInContextStays) {
+  say({"budget", "agree"});
+  // Whisper stretched the first sentence over the question after it, which it did not write, and
+  // began it with a word that it heard only with the text before to guide it.
+  const Transcript first{{.text = " Therefore" + std::string(kBudget), .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "Therefore We need", {0s});
+  expect_said_at(mended, "plan", {starts_[1]});
+}
+
 TEST_F(SecondLook, ASentenceThatWhisperWritesOnTheEndOfTheOneBeforeComesOutOnce) {
   say({"budget", "agree", "jfk"});
   // Whisper jumped over the last two sentences. Decoded again, the second one is written on the
