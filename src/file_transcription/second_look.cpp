@@ -592,8 +592,8 @@ bool says_all_before(const Transcript& before, const TranscriptSegment& segment)
   constexpr std::size_t kSeveralWords = 3;
   const std::string text = text_of(before);
   if (!end_alike(text, segment.text)) return false;
-  const std::vector<std::string_view> words = spaced_words(segment.text);
   if (hear_the_same(text, segment.text)) return true;
+  const std::vector<std::string_view> words = spaced_words(segment.text);
   if (words.size() < kSeveralWords) return false;
   std::string but_the_first;
   for (const std::string_view word : std::span(words).subspan(1)) but_the_first += word;
