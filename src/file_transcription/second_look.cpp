@@ -29,8 +29,9 @@
 // under which speech goes on after a pause, or begins the next one there where that speech says
 // its first words; `spliced` puts it all together, each segment after the one before;
 // `parted_between_sayings` parts a segment that holds the words of sayings on either side of a
-// pause; and last, `begun_with_their_speech` begins each segment that begins in a pause where its
-// speech does.
+// pause, keeps a saying heard between them that Whisper did not write there, and hears the segment
+// before again where Whisper wrote that saying early; and last, `begun_with_their_speech` begins
+// each segment that begins in a pause where its speech does.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -54,6 +55,8 @@ constexpr Duration kShortestWord = 200ms;
 /// The segments on either side of a doubt whose words listening again may hear: Whisper's times
 /// may slide by a sentence or two.
 constexpr std::size_t kNeighbours = 2;
+/// More words than a reply, or the edge of a saying that a decoding alone heard beside another.
+constexpr std::size_t kSeveralWords = 3;
 /// How often a doubt takes in more of the segments beside it.
 constexpr int kMostWidenings = 2;
 /// How far a doubt is taken on over speech that runs on past its end.
@@ -589,7 +592,6 @@ CoreResult<bool> begins_the_next(Listener& listener, Duration cut, const Transcr
 /// guide it. Nearly the same letters are not enough: a side that left out the segment's last words
 /// may have heard others a few letters longer.
 bool says_all_before(const Transcript& before, const TranscriptSegment& segment) {
-  constexpr std::size_t kSeveralWords = 3;
   const std::string text = text_of(before);
   if (!end_alike(text, segment.text)) return false;
   if (hear_the_same(text, segment.text)) return true;
@@ -605,6 +607,25 @@ bool says_all_before(const Transcript& before, const TranscriptSegment& segment)
 bool says_all_after(const Transcript& after, const TranscriptSegment& segment) {
   const std::string text = text_of(after);
   return hear_the_same(text, segment.text) && begin_alike(text, segment.text);
+}
+
+/// Whether `heard`, decoded alone beside the speech of `segment`, is a saying of its own: several
+/// words, and others than the segment's. A word or two heard alone at a segment's edge may be the
+/// end of the saying before it, or made up.
+bool another_saying_than(const TranscriptSegment& segment, std::string_view heard) {
+  return words_of(heard).size() >= kSeveralWords && says_other_words_than(segment.text, heard);
+}
+
+/// Whether `after`, the speech after a pause heard alone, begins with the words of `segment` and
+/// says no others, and `before`, the speech before the pause, is another saying: one that Whisper
+/// did not write, under the segment's first times. Alone, the speech after may leave out the
+/// segment's last words, where Whisper's times for it end before those do.
+bool said_after_another_saying(const Transcript& before, const Transcript& after,
+                               const TranscriptSegment& segment) {
+  const std::string heard_after = text_of(after);
+  return begins_with_the_words_of(heard_after, segment.text) &&
+         !says_other_words_than(segment.text, heard_after) &&
+         another_saying_than(segment, text_of(before));
 }
 
 /// What `heard` says before the words of `next`, which it ends with; none where it ends otherwise.
@@ -648,9 +669,10 @@ Transcript next_begun_after_the_pause(TranscriptSegment segment, TranscriptSegme
 /// the segment's last words, those took all its speech after the pause, and it is parted there;
 /// where it says other words with which the next segment begins, they are that one's, and the
 /// next begins there. Otherwise the speech before the pause is heard alone too, and the segment's
-/// words stay on the side that says all of them; the other side keeps what was heard there. Where
-/// neither does, its words go on over the pause, and it stays: alone, a model may hear the rest of
-/// a sentence as other words, or make some up.
+/// words stay on the side that says all of them, or after the pause where the speech there begins
+/// with them and the speech before says other words; the other side keeps what was heard there.
+/// Where neither does, its words go on over the pause, and it stays: alone, a model may hear the
+/// rest of a sentence as other words, or make some up.
 CoreResult<Mend> parted_after_its_words(Listener& listener, const Transcript& segments,
                                         const GoingOn& going_on, bool next_is_free) {
   const std::size_t index = going_on.index;
@@ -675,7 +697,7 @@ CoreResult<Mend> parted_after_its_words(Listener& listener, const Transcript& se
   if (says_all_before(before, segment)) {
     kept.push_back(fitted(segment, segment.start, going_on.pause.from));
     append(kept, std::move(after));
-  } else if (says_all_after(after, segment)) {
+  } else if (says_all_after(after, segment) || said_after_another_saying(before, after, segment)) {
     kept = std::move(before);
     kept.push_back(fitted(segment, going_on.pause.to, segment.end));
   } else {
@@ -711,10 +733,43 @@ bool holds_the_rest(const TranscriptSegment& segment, Stretch pause,
   return after >= briskest_speech_of(rest) && after <= slowest_speech_of(rest);
 }
 
+/// Whether all the words of `rest`, a segment or its last part, were said after `pause`: the
+/// speech after it could hold them, and heard alone to the end of `rest` it begins with them.
+CoreResult<bool> all_said_after(Listener& listener, const TranscriptSegment& rest, Stretch pause,
+                                std::span<const HeardSpeech> heard) {
+  if (!holds_the_rest(rest, pause, words_of(rest.text), heard)) return false;
+  const Transcript after =
+      TRY(listener.decode_alone({middle_of(pause), rest.end}, Reading::only_the_audio));
+  return begins_with_the_words_of(text_of(after), rest.text);
+}
+
+/// How many of the first sayings of `before`, the speech before `pause` heard alone from where
+/// `rest` begins, say its first words, where those after them say other words: a saying of its
+/// own, which Whisper did not write, between them and the rest of its words. None, where no saying
+/// says its first words and all were said after the pause. All, where none says other words.
+CoreResult<std::size_t> sayings_of_its_first_words(Listener& listener,
+                                                   const TranscriptSegment& rest,
+                                                   const Transcript& before, Stretch pause,
+                                                   std::span<const HeardSpeech> heard) {
+  const std::span sayings(before);
+  const auto others_follow = [&](std::size_t own) {
+    return another_saying_than(rest, text_of(sayings.subspan(own)));
+  };
+  for (std::size_t own = sayings.size() - 1; own > 0; --own) {
+    if (others_follow(own) && words_after_beginning(rest.text, text_of(sayings.first(own))))
+      return own;
+  }
+  if (others_follow(0) && !says_any_of_its_first_words(rest.text, text_of(before)) &&
+      TRY(all_said_after(listener, rest, pause, heard)))
+    return 0;
+  return sayings.size();
+}
+
 /// What stays of `segment`, parted at each of `pauses` before which the speech, heard alone from
 /// where the segment or its last part begins, says only the first words of that part, and after
-/// which the speech could hold the rest of them: those were said before the pause. Where no
-/// decoding says so, it stays.
+/// which the speech could hold the rest of them: those were said before the pause. A saying of
+/// its own heard there after those words, or in place of them where all were said after the
+/// pause, stays between the parts. Where no decoding says so, it stays.
 CoreResult<Transcript> parted_between_its_sayings(Listener& listener,
                                                   const TranscriptSegment& segment,
                                                   std::span<const Stretch> pauses,
@@ -725,17 +780,56 @@ CoreResult<Transcript> parted_between_its_sayings(Listener& listener,
     if (pause.from <= rest.start) continue;
     const Transcript before =
         TRY(listener.decode_alone({rest.start, middle_of(pause)}, Reading::only_the_audio));
-    const std::string said = text_of(before);
+    if (before.empty()) continue;
+    const std::size_t own = TRY(sayings_of_its_first_words(listener, rest, before, pause, heard));
+    Transcript between(before.begin() + static_cast<std::ptrdiff_t>(own), before.end());
+    if (own == 0) {
+      append(parted, std::move(between));
+      const Duration end = rest.end;
+      rest = fitted(std::move(rest), middle_of(pause), end);
+      continue;
+    }
+    const std::string said = text_of(std::span(before).first(own));
     const auto after = words_after_beginning(rest.text, said);
     if (!after || !holds_the_rest(rest, pause, *after, heard)) continue;
     const std::size_t first = first_words_heard_as(rest.text, said);
     Transcript two = parted_before_its_last(rest, words_of(rest.text).size() - first, pause);
     if (two.size() < 2) break;  // Nothing tells where to part it.
-    parted.push_back(std::move(two.front()));
+    const Stretch first_part{two.front().start,
+                             between.empty() ? two.front().end : between.front().start};
+    parted.push_back(fitted(std::move(two.front()), first_part.from, first_part.to));
+    append(parted, std::move(between));
     rest = std::move(two.back());
   }
   parted.push_back(std::move(rest));
   return parted;
+}
+
+/// Whether `before`, the segment ahead of `segment`, says the words of a saying of other words
+/// than the segment's that `parts`, what stays of it parted between its sayings, holds.
+bool says_a_saying_heard_within(const TranscriptSegment& before, const TranscriptSegment& segment,
+                                const Transcript& parts) {
+  return std::ranges::any_of(parts, [&](const TranscriptSegment& part) {
+    return another_saying_than(segment, part.text) && hear_the_same(before.text, part.text);
+  });
+}
+
+/// Where the last of `parted`, the segment ahead of `segment`, says the words of a saying that
+/// `parts`, what stays of that one parted between its sayings, heard within it, its own time is
+/// heard alone, to where `segment` begins; where that says other words, they stay in its place.
+/// Whisper wrote the saying early, over the speech of another sentence, and each text after it a
+/// sentence late.
+CoreResult<> heard_where_written_early(Listener& listener, Transcript& parted,
+                                       const TranscriptSegment& segment, const Transcript& parts) {
+  if (parted.empty() || !says_a_saying_heard_within(parted.back(), segment, parts)) return {};
+  const Stretch own_time{parted.back().start, std::max(parted.back().end, segment.start)};
+  Transcript own = TRY(listener.decode_alone(own_time, Reading::whole_window));
+  if (own.empty() || says_more_than_it_holds(own, own_time.to - own_time.from) ||
+      !says_other_words_than(parted.back().text, text_of(own)))
+    return {};
+  parted.pop_back();
+  append(parted, std::move(own));
+  return {};
 }
 
 /// `segments`, each that holds the words of sayings on either side of a pause parted between
@@ -757,7 +851,9 @@ CoreResult<Transcript> parted_between_sayings(Listener& listener, const Transcri
     const std::vector<Stretch> pauses = pauses_between_its_sayings(segments[index], heard[k]);
     if (pauses.empty()) continue;
     std::copy(segments.begin() + next, segments.begin() + index, std::back_inserter(parted));
-    append(parted, TRY(parted_between_its_sayings(listener, segments[index], pauses, heard[k])));
+    Transcript parts = TRY(parted_between_its_sayings(listener, segments[index], pauses, heard[k]));
+    TRY(heard_where_written_early(listener, parted, segments[index], parts));
+    append(parted, std::move(parts));
     next = index + 1;
   }
   std::copy(segments.begin() + next, segments.end(), std::back_inserter(parted));

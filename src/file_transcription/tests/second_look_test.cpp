@@ -640,6 +640,50 @@ TEST_F(SecondLook, ASentenceUnderTheSegmentBeforeItWhoseFirstWordIsHeardOnlyInCo
   expect_said_at(mended, "plan", {starts_[1]});
 }
 
+TEST_F(SecondLook, ASentenceUnderTheSegmentAfterItWhoseLastWordsAreCutOffStays) {
+  say({"weather", "budget"});
+  // Whisper wrote only the second sentence, from where the first starts, and its times end before
+  // its last words do: heard alone, the speech after the pause leaves them out.
+  const Transcript first{{.text = std::string(kBudget), .end = ends_[1] - 1500ms}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "windy", {0s});
+  expect_said_at(mended, "budget", {starts_[1]});
+  EXPECT_THAT(text_of(mended), HasSubstr("end of the month")) << text_of(mended);
+}
+
+TEST_F(SecondLook, ASentenceBetweenTwoThatWhisperWroteAsOneStaysBetweenThem) {
+  // The question follows the first sentence after a breath, too short to part two sayings, or
+  // after a pause that parts them.
+  for (const Duration after_the_first : {Duration(500ms), Duration(1s)}) {
+    SCOPED_TRACE(to_millis(after_the_first));
+    say({"weather", "agree", "jfk"}, {}, {after_the_first, 1s});
+    // Whisper began the last sentence with the first one's last words, and jumped over the
+    // question between them.
+    const Duration last_words = 1700ms;
+    const Transcript first{{.text = " The weather will be cold and windy", .end = last_words},
+                           with_words({.text = " for the rest of the week." + std::string(kCountry),
+                                       .start = last_words,
+                                       .end = end()})};
+    const Transcript mended = look_again(first, heard_speech());
+    expect_said_at(mended, "windy", {0s});
+    expect_said_at(mended, "plan", {starts_[1]});
+    expect_said_at(mended, "fellow Americans", {starts_[2]});
+    EXPECT_THAT(text_of(mended), HasSubstr("rest of the week")) << text_of(mended);
+  }
+}
+
+TEST_F(SecondLook, ASentenceWrittenOverTheSpeechBeforeItIsHeardWhereItWasSaid) {
+  say({"weather", "agree", "budget"});
+  // Whisper wrote the question over the first sentence, and the last sentence over the question.
+  const Transcript slid{
+      over_saying(" Does everyone agree with the plan?", 0),
+      with_words({.text = std::string(kBudget), .start = starts_[1], .end = end()})};
+  const Transcript mended = look_again(slid, heard_speech());
+  expect_said_at(mended, "windy", {0s});
+  expect_said_at(mended, "plan", {starts_[1]});
+  expect_said_at(mended, "budget", {starts_[2]});
+}
+
 TEST_F(SecondLook, ASentenceThatWhisperWritesOnTheEndOfTheOneBeforeComesOutOnce) {
   say({"budget", "agree", "jfk"});
   // Whisper jumped over the last two sentences. Decoded again, the second one is written on the
