@@ -3,7 +3,8 @@ the longest stretch of words lost, the segments that overlap the one before them
 several words stamped in almost no time (a text put where its speech is not), on each road
 beside whisper-cli with timestamps, for the models that fall into loops or drop sentences.
 
-The checks (`--checks`) take the first two readings, with each model.
+The checks (`--checks`) take the first two readings with each model, and the fourth with tiny and
+base.
 
 With `--details`, each road also prints the reference's words of its longest stretch lost that
 whisper-cli kept, where in the reading they were said and the road's segments there, the times
@@ -22,16 +23,21 @@ from support.home import Home
 
 MODELS = ["tiny", "base", "small"]
 # Seed and pauses: the first two orders have sent the models into loops, and tiny lost sentences
-# in all three.
-READINGS = [(7, 0.6, 4.0), (11, 0.3, 8.0), (19, 0.5, 6.0)]
+# in the first three. In the fourth, tiny and base wrote a sentence over the speech of the one
+# before it, which was lost.
+READINGS = [(7, 0.6, 4.0), (11, 0.3, 8.0), (19, 0.5, 6.0), (29, 0.4, 5.0)]
 # Points of word errors above whisper-cli that a road may give: tiny none, base and small one.
 MOST_POINTS_ABOVE_CLI = {"tiny": 0, "base": 1, "small": 1}
 LONGEST_RUN = 3
 # A lost sentence, not a word or two that the alignment counts as missing.
 LONGEST_LOST_STRETCH = 7
-# The checks: each model on the two readings that have sent tiny and base into loops; small has
-# lost a sentence on the first where Whisper's times slid.
-CHECKED = {size: READINGS[:2] for size in MODELS}
+# The checks: each model on the two readings that have sent tiny and base into loops, where small
+# has lost a sentence on the first where Whisper's times slid; tiny and base on the fourth too.
+CHECKED = {
+    "tiny": READINGS[:2] + READINGS[3:],
+    "base": READINGS[:2] + READINGS[3:],
+    "small": READINGS[:2],
+}
 
 
 def run(context):
