@@ -672,6 +672,20 @@ TEST_F(SecondLook, ASentenceBetweenTwoThatWhisperWroteAsOneStaysBetweenThem) {
   }
 }
 
+TEST_F(SecondLook, ASegmentOfTwoSentencesIsPartedWhereTheFirstEndsThoughItsStartIsHeardOtherwise) {
+  say({"agree", "budget"});
+  // Whisper wrote both sentences as one. Alone, the first is heard with words of its own before
+  // it and others at its start, as "and must last taken." for "was last taken.", but for its end.
+  made_up_within_ = ends_[0] + 600ms;
+  made_up_ = " And so does every one agree with the plan?";
+  const Transcript first{with_words(
+      {.text = " Does everyone agree with the plan?" + std::string(kBudget), .end = end()})};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "plan", {0s});
+  expect_said_at(mended, "budget", {starts_[1]});
+}
+
 TEST_F(SecondLook, ASentenceWrittenOverTheSpeechBeforeItIsHeardWhereItWasSaid) {
   say({"weather", "agree", "budget"});
   // Whisper wrote the question over the first sentence, and the last sentence over the question.
