@@ -830,6 +830,18 @@ bool says_a_saying_heard_within(const TranscriptSegment& before, const Transcrip
   });
 }
 
+/// Leaves out of `parts`, what stays of `segment` parted between its sayings, each saying heard
+/// within it that says the last words of `before`, the segment ahead of it, but not all of its
+/// words: the end of that saying, which Whisper's times ended early, not a saying of its own.
+void leave_out_its_end(Transcript& parts, const TranscriptSegment& before,
+                       const TranscriptSegment& segment) {
+  std::erase_if(parts, [&](const TranscriptSegment& part) {
+    return another_saying_than(segment, part.text) &&
+           holds_among_its_last_words(before.text, part.text) &&
+           !hear_the_same(before.text, part.text);
+  });
+}
+
 /// Where the last of `parted`, the segment ahead of `segment`, says the words of a saying that
 /// `parts`, what stays of that one parted between its sayings, heard within it, its own time is
 /// heard alone, to where `segment` begins; where that says other words, they stay in its place.
@@ -868,6 +880,7 @@ CoreResult<Transcript> parted_between_sayings(Listener& listener, const Transcri
     if (pauses.empty()) continue;
     std::copy(segments.begin() + next, segments.begin() + index, std::back_inserter(parted));
     Transcript parts = TRY(parted_between_its_sayings(listener, segments[index], pauses, heard[k]));
+    if (!parted.empty()) leave_out_its_end(parts, parted.back(), segments[index]);
     TRY(heard_where_written_early(listener, parted, segments[index], parts));
     append(parted, std::move(parts));
     next = index + 1;
