@@ -765,22 +765,27 @@ CoreResult<std::size_t> sayings_of_its_first_words(Listener& listener,
   return sayings.size();
 }
 
+/// The first words of a segment that the speech before a pause says, and the words after them.
+struct FirstWords {
+  std::size_t count;
+  std::vector<NormalizedText> after;
+};
+
 /// How many of the first words of `rest`, a segment or its last part, `said` says, the speech
 /// before a pause heard alone, and the words after them; none where it says all of them, or none.
 /// Alone, it may hear the first ones otherwise where it ends with the same two words as they, as
 /// they stand ("code and to do so." for "called on to do so.").
-std::optional<std::pair<std::size_t, std::vector<NormalizedText>>> its_first_words_in(
-    const TranscriptSegment& rest, std::string_view said) {
+std::optional<FirstWords> its_first_words_in(const TranscriptSegment& rest, std::string_view said) {
   constexpr std::ptrdiff_t kLastWords = 2;
   const std::size_t first = first_words_heard_as(rest.text, said);
-  if (auto after = words_after_beginning(rest.text, said)) return std::pair(first, *after);
+  if (auto after = words_after_beginning(rest.text, said)) return FirstWords{first, *after};
   const std::vector<NormalizedText> words = words_of(rest.text);
   const std::vector<NormalizedText> heard = words_of(said);
   if (std::cmp_less(first, kLastWords) || first >= words.size() || std::ssize(heard) < kLastWords)
     return std::nullopt;
   const auto after = words.begin() + static_cast<std::ptrdiff_t>(first);
   if (!std::equal(heard.end() - kLastWords, heard.end(), after - kLastWords)) return std::nullopt;
-  return std::pair(first, std::vector(after, words.end()));
+  return FirstWords{first, std::vector(after, words.end())};
 }
 
 /// What stays of `segment`, parted at each of `pauses` before which the speech, heard alone from
@@ -808,8 +813,8 @@ CoreResult<Transcript> parted_between_its_sayings(Listener& listener,
       continue;
     }
     const auto said = its_first_words_in(rest, text_of(std::span(before).first(own)));
-    if (!said || !holds_the_rest(rest, pause, said->second, heard)) continue;
-    Transcript two = parted_before_its_last(rest, words_of(rest.text).size() - said->first, pause);
+    if (!said || !holds_the_rest(rest, pause, said->after, heard)) continue;
+    Transcript two = parted_before_its_last(rest, words_of(rest.text).size() - said->count, pause);
     if (two.size() < 2) break;  // Nothing tells where to part it.
     const Stretch first_part{two.front().start,
                              between.empty() ? two.front().end : between.front().start};
