@@ -686,6 +686,18 @@ TEST_F(SecondLook, ASegmentOfTwoSentencesIsPartedWhereTheFirstEndsThoughItsStart
   expect_said_at(mended, "budget", {starts_[1]});
 }
 
+TEST_F(SecondLook, TheLastWordsOfASentenceUnderTheStartOfTheNextSegmentAreWrittenOnce) {
+  say({"weather", "jfk"});
+  // Whisper's times end the first sentence before its last words are said, and begin the next
+  // segment there: heard alone, the speech before the pause under it says those words again.
+  const Duration early = ends_[0] - 1200ms;
+  const Transcript first{{.text = std::string(kWeather), .end = early},
+                         with_words({.text = std::string(kCountry), .start = early, .end = end()})};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "week", {0s});
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+}
+
 TEST_F(SecondLook, ASentenceWrittenOverTheSpeechBeforeItIsHeardWhereItWasSaid) {
   say({"weather", "agree", "budget"});
   // Whisper wrote the question over the first sentence, and the last sentence over the question.
