@@ -1,10 +1,11 @@
 """Quarter-hour readings (`--speech FOLDER`): word errors, the longest run of one text in a row,
-the longest stretch of words lost, the segments that overlap the one before them and those of
-several words stamped in almost no time (a text put where its speech is not), on each road
-beside whisper-cli with timestamps, for the models that fall into loops or drop sentences.
+the longest stretch of words lost, the segments that overlap the one before them, those of
+several words stamped in almost no time (a text put where its speech is not) and those written
+in a pause, on each road beside whisper-cli with timestamps, for the models that fall into loops
+or drop sentences.
 
-The checks (`--checks`) take the first two readings with each model, and the fourth with tiny and
-base.
+The checks (`--checks`) take the first two readings with each model, and the fourth and fifth with
+tiny and base.
 
 With `--details`, each road also prints the reference's words of its longest stretch lost that
 whisper-cli kept, where in the reading they were said and the road's segments there, the times
@@ -24,15 +25,16 @@ from support.home import Home
 MODELS = ["tiny", "base", "small"]
 # Seed and pauses: the first two orders have sent the models into loops, and tiny lost sentences
 # in the first three. In the fourth, tiny and base wrote a sentence over the speech of the one
-# before it, which was lost.
-READINGS = [(7, 0.6, 4.0), (11, 0.3, 8.0), (19, 0.5, 6.0), (29, 0.4, 5.0)]
+# before it, which was lost. In the fifth, tiny wrote a sentence early, over another's speech and
+# into a pause, and where it was said lost its first words.
+READINGS = [(7, 0.6, 4.0), (11, 0.3, 8.0), (19, 0.5, 6.0), (29, 0.4, 5.0), (23, 0.4, 6.0)]
 # Points of word errors above whisper-cli that a road may give: tiny none, base and small one.
 MOST_POINTS_ABOVE_CLI = {"tiny": 0, "base": 1, "small": 1}
 LONGEST_RUN = 3
 # A lost sentence, not a word or two that the alignment counts as missing.
 LONGEST_LOST_STRETCH = 7
 # The checks: each model on the two readings that have sent tiny and base into loops, where small
-# has lost a sentence on the first where Whisper's times slid; tiny and base on the fourth too.
+# has lost a sentence on the first where Whisper's times slid; tiny and base on the last two too.
 CHECKED = {
     "tiny": READINGS[:2] + READINGS[3:],
     "base": READINGS[:2] + READINGS[3:],
@@ -81,6 +83,9 @@ def one_reading(context, what, size, reading, roads):
     )
     cli_squeezed = len(speech_roads.squeezed(cli))
     yield Figure("  whisper-cli: segments of several words in almost no time", cli_squeezed, "")
+    spoken = list(zip(reading.starts, reading.ends, strict=True))
+    cli_in_pauses = len(speech_roads.where_nobody_speaks(cli, spoken))
+    yield Figure("  whisper-cli: segments of several words where nobody speaks", cli_in_pauses, "")
     places = Places(reading, truth, normalise) if context.details else None
     for road, transcribe in roads.items():
         segments = transcribe()
@@ -116,11 +121,20 @@ def one_reading(context, what, size, reading, roads):
             "",
             at_most=cli_squeezed,
         )
+        in_pauses = speech_roads.where_nobody_speaks(segments, spoken)
+        yield Figure(
+            f"  {road}: segments of several words where nobody speaks",
+            len(in_pauses),
+            "",
+            at_most=cli_in_pauses,
+        )
         if places:
             places.show_lost(heard.worst_lost(cli_heard), segments)
             show_overlaps(overlaps)
             for segment in squeezed:
                 print(f"    squeezed: {speech_roads.timed(segment)}")
+            for segment in in_pauses:
+                print(f"    where nobody speaks: {speech_roads.timed(segment)}")
 
 
 class Heard:

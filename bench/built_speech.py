@@ -48,6 +48,7 @@ class Reading:
     text: str  # What is said, in order.
     said: list[Utterance] = field(default_factory=list)  # The same, an utterance at a time.
     starts: list[float] = field(default_factory=list)  # Where each of them starts, in seconds.
+    ends: list[float] = field(default_factory=list)  # And where its recording ends.
 
 
 def utterances(folder: Path) -> list[Utterance]:
@@ -185,10 +186,11 @@ def long_reading(folder: Path, seed: int, shortest_pause: float, longest_pause: 
 
     lengths = {u.name: len(samples(folder, u)) / speech.RATE for u in utterances(folder)}
     said = zip(order, pauses, strict=True)
-    ends = itertools.accumulate(lengths[u.name] + pause for u, pause in said)
+    starts = [0.0, *itertools.accumulate(lengths[u.name] + pause for u, pause in said)][:-1]
+    ends = [start + lengths[u.name] for u, start in zip(order, starts, strict=True)]
     name = f"bench/long-reading/seed{seed}-{shortest_pause}-{longest_pause}.wav"
     text = " ".join(u.text for u in order)
-    return Reading(cached(name, make), text, order, [0.0, *list(ends)[:-1]])
+    return Reading(cached(name, make), text, order, starts, ends)
 
 
 @dataclass

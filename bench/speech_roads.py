@@ -25,6 +25,8 @@ OVERLAP = 0.5
 # A word takes longer than this to say, and Whisper's own times for a few of them are not shorter.
 SHORTEST_WORD = 0.05
 SQUEEZED_WORDS = 3
+# Less speech than a short word takes.
+HARDLY_ANY_SPEECH = 0.3
 NO_SPEECH = "no speech was recognised"  # How `transcribe` fails where it wrote no segment.
 
 
@@ -109,6 +111,24 @@ def squeezed(segments: list[Segment]) -> list[Segment]:
         for segment in segments
         if (words := len(segment.text.split())) >= SQUEEZED_WORDS
         and segment.end - segment.start < words * SHORTEST_WORD
+    ]
+
+
+def speech_under(segment: Segment, spoken: list[tuple[float, float]]) -> float:
+    """How many seconds of `spoken`, the recording's stretches of speech, lie under `segment`."""
+    return sum(max(0.0, min(segment.end, end) - max(segment.start, start)) for start, end in spoken)
+
+
+def where_nobody_speaks(
+    segments: list[Segment], spoken: list[tuple[float, float]]
+) -> list[Segment]:
+    """The segments of several words with hardly any of the recording's speech under them: a text
+    written in a pause."""
+    return [
+        segment
+        for segment in segments
+        if len(segment.text.split()) >= SQUEEZED_WORDS
+        and speech_under(segment, spoken) < HARDLY_ANY_SPEECH
     ]
 
 

@@ -21,11 +21,12 @@
 //
 // The second look, from the top: `doubts_in` finds where the first decoding may have gone wrong;
 // `listen_to` decodes each on its own, and what that leaves in doubt saying by saying;
-// `heard_with_neighbours` takes in the segments beside a doubt whose words it heard again, since
-// their times may have slid, hears a saying cut at the doubt's end to its end, and takes in the
-// segment it runs into and the one before that Whisper ran on with the doubt's first words, or
-// wrote them on early; `what_stays` keeps what was heard, and the texts of the first decoding that
-// listening again did not hear about where they were; `parted_after_its_words` parts a segment
+// `heard_with_neighbours` takes in the segment before a doubt that begins in the middle of speech,
+// and those beside it whose words it heard again, since their times may have slid, hears a saying
+// cut at the doubt's end to its end, and takes in the segment it runs into and the one before that
+// Whisper ran on with the doubt's first words, or wrote them on early; `what_stays` keeps what was
+// heard, and the texts of the first decoding that listening again did not hear about where they
+// were, where they have speech of their own; `parted_after_its_words` parts a segment
 // under which speech goes on after a pause, or begins the next one there where that speech says
 // its first words; `spliced` puts it all together, each segment after the one before;
 // `parted_between_sayings` parts a segment that holds the words of sayings on either side of a
@@ -1221,6 +1222,28 @@ CoreResult<> take_in_the_segment_that_ran_on(Listener& listener, const Transcrip
   return {};
 }
 
+/// Whether the detector hears a saying go on across `at`, a word's worth on either side.
+bool speech_goes_on_across(const Listener& listener, Duration at) {
+  const auto across = [&](const HeardSpeech& speech) {
+    return speech.begin + kShortestWord < at && speech.end > at + kShortestWord;
+  };
+  return std::ranges::any_of(listener.hear({saturating_sub(at, kFringe), at + kFringe}), across);
+}
+
+/// Takes in the segment just before the doubt, within `room` and as far back as a saying runs on,
+/// where the doubt begins in the middle of speech: Whisper's times for the two may have slid, and
+/// heard from the doubt's start alone, a saying would lose its first words.
+void take_in_the_segment_it_begins_within(const Listener& listener, const Transcript& segments,
+                                          Doubt& doubt, const Room& room) {
+  const std::size_t first = doubt.replaced.first;
+  if (first == room.segments.first || !speech_goes_on_across(listener, doubt.span.from)) return;
+  const TranscriptSegment& before = segments[first - 1];
+  if (before.start < room.span.from || before.start + kLongestRunOn < doubt.span.from) return;
+  const Duration ahead = first - 1 == 0 ? Duration{} : segments[first - 2].end;
+  doubt.replaced.first = first - 1;
+  doubt.span.from = std::min(std::max(room.span.from, ahead), before.start);
+}
+
 /// Listens again to the doubt, taken out over the segments beside it whose words it heard:
 /// Whisper may have ended a segment early, begun one late, or put a sentence on the speech of the
 /// one after it, and only a decoding of both can tell which holds that speech. Where that is cut
@@ -1228,6 +1251,7 @@ CoreResult<> take_in_the_segment_that_ran_on(Listener& listener, const Transcrip
 /// whose words it heard there.
 CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcript& segments,
                                              Doubt& doubt, const Room& room) {
+  take_in_the_segment_it_begins_within(listener, segments, doubt, room);
   HeardAgain heard;
   for (int widening = 0;; ++widening) {
     heard.take(TRY(listen_to(listener, doubt.span)));
@@ -1285,14 +1309,19 @@ std::string heard_around(const Transcript& again, const TranscriptSegment& segme
   return text_of(std::span(again).subspan(from, to - from));
 }
 
-/// Whether `text`, whose words listening again did not hear, has speech of its own in `room`:
-/// room enough for its words said briskly, or where that leaves less, a decoding of the room
-/// alone hears some of them. Where all the speech around was heard as other words, it has none:
-/// a loop's remnant, or a sentence whose times slid onto another's, that Whisper wrote where it
-/// was not said.
-CoreResult<bool> has_speech_of_its_own(Listener& listener, std::string_view text, Stretch room) {
-  if (room.to - room.from >= briskest_speech_of(text)) return true;
+/// Whether `segment`, whose words listening again did not hear, has speech of its own in `room`:
+/// the speech that the detector hears there, or the segment's own time there, which may hold a
+/// talker too soft for it, holds its words said briskly; or where neither does, a decoding of the
+/// room alone hears some of them. Where all the speech under its time was heard as other words and
+/// the room is a pause, it has none: a loop's remnant, or a sentence whose times slid onto
+/// another's, that Whisper wrote where it was not said.
+CoreResult<bool> has_speech_of_its_own(Listener& listener, const TranscriptSegment& segment,
+                                       Stretch room) {
+  const std::string_view text = segment.text;
   if (room.to <= room.from) return false;
+  const Duration own_time = std::min(room.to, segment.end) - std::max(room.from, segment.start);
+  const Duration speech = speech_within(room, listener.hear(room));
+  if (std::max(own_time, speech) >= briskest_speech_of(text)) return true;
   const Transcript heard = TRY(listener.decode_alone(room, Reading::whole_window));
   return says_some_of_the_words_of(text_of(heard), text);
 }
@@ -1447,7 +1476,7 @@ CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Tr
     const TranscriptSegment& segment = segments[i];
     if (looping.contains(i) || heard_again(segment)) continue;
     const Place place = place_among(kept, segment, replaced.subspan(i + 1 - first), doubt.span);
-    if (!TRY(has_speech_of_its_own(listener, segment.text, place.room))) continue;
+    if (!TRY(has_speech_of_its_own(listener, segment, place.room))) continue;
     kept.insert(place.at, fitted(segment, place.room.from, place.room.to));
   }
   return kept;

@@ -698,6 +698,19 @@ TEST_F(SecondLook, TheLastWordsOfASentenceUnderTheStartOfTheNextSegmentAreWritte
   expect_said_at(mended, "fellow Americans", {starts_[1]});
 }
 
+TEST_F(SecondLook, ASentenceWhoseFirstWordsAreUnderTheSegmentBeforeIsHeardWhole) {
+  say({"weather", "budget", "jfk"});
+  // Whisper's times for the second sentence begin after its first words, which the segment before
+  // reaches over, and it stretched the sentence over the speech after it.
+  const Duration slid = starts_[1] + 1500ms;
+  const Transcript first{{.text = std::string(kWeather), .end = slid},
+                         {.text = std::string(kBudget), .start = slid, .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "windy", {0s});
+  expect_said_at(mended, "We need to approve", {starts_[1]});
+  expect_said_at(mended, "fellow Americans", {starts_[2]});
+}
+
 TEST_F(SecondLook, ASentenceWrittenOverTheSpeechBeforeItIsHeardWhereItWasSaid) {
   say({"weather", "agree", "budget"});
   // Whisper wrote the question over the first sentence, and the last sentence over the question.
@@ -942,6 +955,20 @@ TEST_F(SecondLook, ATextWhoseSpeechWasAllHeardAsOtherWordsIsNotPutBack) {
   EXPECT_THAT(starts_of(mended, "truth"), ::testing::IsEmpty()) << text_of(mended);
   expect_said_at(mended, "budget", {0s});
   expect_said_at(mended, "fellow Americans", {starts_[1]});
+}
+
+TEST_F(SecondLook, ATextWrittenOverTheSpeechOfAnotherIsNotPutBackIntoThePauseAfterIt) {
+  say({"budget", "jfk", "weather"}, {}, {1s, 4s});
+  // Whisper wrote words that nobody said over the end of a sentence, and nobody speaks in the
+  // pause after it: there is room for them, but no speech.
+  const Transcript first{
+      over_saying(kBudget, 0),
+      {.text = " I tell thee the truth.", .start = starts_[1] + 2s, .end = ends_[1]},
+      over_saying(kWeather, 2)};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_THAT(starts_of(mended, "truth"), ::testing::IsEmpty()) << text_of(mended);
+  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  expect_said_at(mended, "windy", {starts_[2]});
 }
 
 }  // namespace
