@@ -21,12 +21,12 @@
 //
 // The second look, from the top: `doubts_in` finds where the first decoding may have gone wrong;
 // `listen_to` decodes each on its own, and what that leaves in doubt saying by saying;
-// `heard_with_neighbours` takes in the segment before a doubt that begins in the middle of speech,
-// and those beside it whose words it heard again, since their times may have slid, hears a saying
-// cut at the doubt's end to its end, and takes in the segment it runs into and the one before that
-// Whisper ran on with the doubt's first words, or wrote them on early; `what_stays` keeps what was
-// heard, and the texts of the first decoding that listening again did not hear about where they
-// were, where they have speech of their own; `parted_after_its_words` parts a segment
+// `heard_with_neighbours` takes in the segments before a doubt that begins in the middle of
+// speech, and those beside it whose words it heard again, since their times may have slid, hears a
+// saying cut at the doubt's end to its end, and takes in the segment it runs into and the one
+// before that Whisper ran on with the doubt's first words, or wrote them on early; `what_stays`
+// keeps what was heard, and the texts of the first decoding that listening again did not hear about
+// where they were, where they have speech of their own; `parted_after_its_words` parts a segment
 // under which speech goes on after a pause, or begins the next one there where that speech says
 // its first words; `spliced` puts it all together, each segment after the one before;
 // `parted_between_sayings` parts a segment that holds the words of sayings on either side of a
@@ -1230,18 +1230,21 @@ bool speech_goes_on_across(const Listener& listener, Duration at) {
   return std::ranges::any_of(listener.hear({saturating_sub(at, kFringe), at + kFringe}), across);
 }
 
-/// Takes in the segment just before the doubt, within `room` and as far back as a saying runs on,
-/// where the doubt begins in the middle of speech: Whisper's times for the two may have slid, and
+/// Takes in the segments just before the doubt, within `room` and as far back as a saying runs on,
+/// while the doubt begins in the middle of speech: Whisper's times for them may have slid, and
 /// heard from the doubt's start alone, a saying would lose its first words.
-void take_in_the_segment_it_begins_within(const Listener& listener, const Transcript& segments,
-                                          Doubt& doubt, const Room& room) {
-  const std::size_t first = doubt.replaced.first;
-  if (first == room.segments.first || !speech_goes_on_across(listener, doubt.span.from)) return;
-  const TranscriptSegment& before = segments[first - 1];
-  if (before.start < room.span.from || before.start + kLongestRunOn < doubt.span.from) return;
-  const Duration ahead = first - 1 == 0 ? Duration{} : segments[first - 2].end;
-  doubt.replaced.first = first - 1;
-  doubt.span.from = std::min(std::max(room.span.from, ahead), before.start);
+void take_in_the_segments_it_begins_within(const Listener& listener, const Transcript& segments,
+                                           Doubt& doubt, const Room& room) {
+  const Duration start = doubt.span.from;
+  while (doubt.replaced.first > room.segments.first &&
+         speech_goes_on_across(listener, doubt.span.from)) {
+    const std::size_t before = doubt.replaced.first - 1;
+    const Duration its_start = segments[before].start;
+    if (its_start < room.span.from || its_start + kLongestRunOn < start) return;
+    const Duration ahead = before == 0 ? Duration{} : segments[before - 1].end;
+    doubt.replaced.first = before;
+    doubt.span.from = std::min(std::max(room.span.from, ahead), its_start);
+  }
 }
 
 /// Listens again to the doubt, taken out over the segments beside it whose words it heard:
@@ -1251,7 +1254,7 @@ void take_in_the_segment_it_begins_within(const Listener& listener, const Transc
 /// whose words it heard there.
 CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcript& segments,
                                              Doubt& doubt, const Room& room) {
-  take_in_the_segment_it_begins_within(listener, segments, doubt, room);
+  take_in_the_segments_it_begins_within(listener, segments, doubt, room);
   HeardAgain heard;
   for (int widening = 0;; ++widening) {
     heard.take(TRY(listen_to(listener, doubt.span)));

@@ -698,17 +698,26 @@ TEST_F(SecondLook, TheLastWordsOfASentenceUnderTheStartOfTheNextSegmentAreWritte
   expect_said_at(mended, "fellow Americans", {starts_[1]});
 }
 
-TEST_F(SecondLook, ASentenceWhoseFirstWordsAreUnderTheSegmentBeforeIsHeardWhole) {
+TEST_F(SecondLook, ASentenceWhoseFirstWordsAreUnderTheSegmentsBeforeIsHeardWhole) {
   say({"weather", "budget", "jfk"});
   // Whisper's times for the second sentence begin after its first words, which the segment before
-  // reaches over, and it stretched the sentence over the speech after it.
+  // reaches over, and it stretched the sentence over the speech after it. Or it wrote the first
+  // words apart, stamped a little late and so under the segment before too.
+  const Duration late = starts_[1] + 700ms;
   const Duration slid = starts_[1] + 1500ms;
-  const Transcript first{{.text = std::string(kWeather), .end = slid},
-                         {.text = std::string(kBudget), .start = slid, .end = end()}};
-  const Transcript mended = look_again(first, heard_speech());
-  expect_said_at(mended, "windy", {0s});
-  expect_said_at(mended, "We need to approve", {starts_[1]});
-  expect_said_at(mended, "fellow Americans", {starts_[2]});
+  const Transcript one{{.text = std::string(kWeather), .end = slid},
+                       {.text = std::string(kBudget), .start = slid, .end = end()}};
+  const Transcript two{
+      {.text = std::string(kWeather), .end = late},
+      {.text = " We need to approve", .start = late, .end = slid},
+      {.text = " the budget before the end of the month.", .start = slid, .end = end()}};
+  for (const Transcript& first : {one, two}) {
+    SCOPED_TRACE(first.size());
+    const Transcript mended = look_again(first, heard_speech());
+    expect_said_at(mended, "windy", {0s});
+    expect_said_at(mended, "We need to approve", {starts_[1]});
+    expect_said_at(mended, "fellow Americans", {starts_[2]});
+  }
 }
 
 TEST_F(SecondLook, ASentenceWrittenOverTheSpeechBeforeItIsHeardWhereItWasSaid) {
