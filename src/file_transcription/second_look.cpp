@@ -629,6 +629,16 @@ bool said_after_another_saying(const Transcript& before, const Transcript& after
          another_saying_than(segment, text_of(before));
 }
 
+/// Whether `before`, the speech before a pause heard alone, says nearly the letters of `segment`,
+/// and `after`, the speech after it, is another saying: one that Whisper did not write, stretching
+/// the segment over it. Whisper may have written the segment's last words otherwise than they are
+/// heard alone, so they need not be alike.
+bool said_before_another_saying(const Transcript& before, const Transcript& after,
+                                const TranscriptSegment& segment) {
+  return hear_the_same(text_of(before), segment.text) &&
+         another_saying_than(segment, text_of(after));
+}
+
 /// What `heard` says before the words of `next`, which it ends with; none where it ends otherwise.
 std::optional<std::string> said_before(const Transcript& heard, const TranscriptSegment& next) {
   const auto first = words_before_ending(text_of(heard), next.text);
@@ -670,10 +680,11 @@ Transcript next_begun_after_the_pause(TranscriptSegment segment, TranscriptSegme
 /// the segment's last words, those took all its speech after the pause, and it is parted there;
 /// where it says other words with which the next segment begins, they are that one's, and the
 /// next begins there. Otherwise the speech before the pause is heard alone too, and the segment's
-/// words stay on the side that says all of them, or after the pause where the speech there begins
-/// with them and the speech before says other words; the other side keeps what was heard there.
-/// Where neither does, its words go on over the pause, and it stays: alone, a model may hear the
-/// rest of a sentence as other words, or make some up.
+/// words stay on the side that says all of them; before the pause where the speech there says
+/// nearly their letters and the speech after is another saying; or after it where the speech there
+/// begins with them and the speech before says other words. The other side keeps what was heard
+/// there. Where neither does, its words go on over the pause, and it stays: alone, a model may hear
+/// the rest of a sentence as other words, or make some up.
 CoreResult<Mend> parted_after_its_words(Listener& listener, const Transcript& segments,
                                         const GoingOn& going_on, bool next_is_free) {
   const std::size_t index = going_on.index;
@@ -695,7 +706,7 @@ CoreResult<Mend> parted_after_its_words(Listener& listener, const Transcript& se
   }
   Transcript before = TRY(listener.decode_alone({segment.start, cut}, Reading::only_the_audio));
   Transcript kept;
-  if (says_all_before(before, segment)) {
+  if (says_all_before(before, segment) || said_before_another_saying(before, after, segment)) {
     kept.push_back(fitted(segment, segment.start, going_on.pause.from));
     append(kept, std::move(after));
   } else if (says_all_after(after, segment) || said_after_another_saying(before, after, segment)) {

@@ -630,6 +630,19 @@ TEST_F(SecondLook, AReplyUnderASegmentThatEndsLongAfterItsWordsStays) {
   expect_said_at(mended, "week", {starts_[2]});
 }
 
+TEST_F(SecondLook, ASentenceUnderASegmentWhoseLastWordsAreHeardOtherwiseAloneStays) {
+  say({"budget", "agree", "weather"});
+  // Whisper stretched the first sentence over the question after it, which it did not write, and
+  // wrote its last words otherwise than they are heard alone.
+  const Transcript first{
+      {.text = " We need to approve the budget before the end of Monte Moss.", .end = ends_[1]},
+      over_saying(kWeather, 2)};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "plan", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+}
+
 TEST_F(SecondLook, ASentenceUnderTheSegmentBeforeItWhoseFirstWordIsHeardOnlyInContextStays) {
   say({"budget", "agree"});
   // Whisper stretched the first sentence over the question after it, which it did not write, and
