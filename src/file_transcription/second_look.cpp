@@ -786,13 +786,17 @@ struct FirstWords {
 /// How many of the first words of `rest`, a segment or its last part, `said` says, the speech
 /// before a pause heard alone, and the words after them; none where it says all of them, or none.
 /// Alone, it may hear the first ones otherwise where it ends with the same two words as they, as
-/// they stand ("code and to do so." for "called on to do so.").
+/// they stand ("code and to do so." for "called on to do so."). A word or two, such as the last of
+/// the sentence before, must be heard as they stand ("taken." in "taken. But she said").
 std::optional<FirstWords> its_first_words_in(const TranscriptSegment& rest, std::string_view said) {
   constexpr std::ptrdiff_t kLastWords = 2;
   const std::size_t first = first_words_heard_as(rest.text, said);
   if (auto after = words_after_beginning(rest.text, said)) return FirstWords{first, *after};
   const std::vector<NormalizedText> words = words_of(rest.text);
   const std::vector<NormalizedText> heard = words_of(said);
+  if (!heard.empty() && heard.size() < words.size() &&
+      std::ranges::equal(heard, std::span(words).first(heard.size())))
+    return FirstWords{heard.size(), std::vector(words.begin() + std::ssize(heard), words.end())};
   if (std::cmp_less(first, kLastWords) || first >= words.size() || std::ssize(heard) < kLastWords)
     return std::nullopt;
   const auto after = words.begin() + static_cast<std::ptrdiff_t>(first);

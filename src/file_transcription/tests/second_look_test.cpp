@@ -885,6 +885,17 @@ TEST_F(SecondLook, SayingsWrittenAsOneSegmentArePartedWhereEachWasSaid) {
   }
 }
 
+TEST_F(SecondLook, AWordSaidBeforeAPauseAndWrittenWithTheSentenceAfterItStaysBeforeIt) {
+  say({"right", "budget"}, {}, {3s});
+  // Whisper wrote a reply and the sentence after it as one segment from the reply on, its words
+  // timed evenly over both.
+  const Transcript first{with_words({.text = " Right." + std::string(kBudget), .end = end()})};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "Right", {0s});
+  expect_said_at(mended, "budget", {starts_[1]});
+}
+
 TEST_F(SecondLook, TwoSentencesWrittenAsOneOverTheSecondsSpeechStartWhereEachWasSaid) {
   say({"contract", "budget"});
   // Whisper wrote both sentences as one segment, stamped where the second was said, and gave the
