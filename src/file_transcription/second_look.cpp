@@ -1,6 +1,7 @@
 #include "file_transcription/second_look.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <ranges>
 #include <set>
@@ -777,31 +778,76 @@ CoreResult<std::size_t> sayings_of_its_first_words(Listener& listener,
   return sayings.size();
 }
 
+/// Whether `word`, as Whisper wrote it with its marks, ends a sentence.
+bool ends_a_sentence(std::string_view word) {
+  static constexpr std::array<std::string_view, 6> kClosing{"\"", "'", ")", "”", "’", "»"};
+  for (bool closed = true; closed;) {
+    closed = false;
+    for (const std::string_view mark : kClosing) {
+      if (!word.ends_with(mark)) continue;
+      word.remove_suffix(mark.size());
+      closed = true;
+    }
+  }
+  return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
+}
+
+/// How many of the first words of `text` Whisper wrote as a sentence, not all of them, of as many
+/// words as `heard` has, or one more or fewer; the nearest in length where several are.
+std::optional<std::size_t> its_first_sentence_as_long_as(std::string_view text, std::size_t heard) {
+  const std::vector<std::string_view> spaced = spaced_words(text);
+  const auto apart = [&](std::size_t count) {
+    return count > heard ? count - heard : heard - count;
+  };
+  std::optional<std::size_t> nearest;
+  for (std::size_t count = 1; count < spaced.size(); ++count) {
+    if (ends_a_sentence(spaced[count - 1]) && apart(count) <= 1 &&
+        (!nearest || apart(count) < apart(*nearest)))
+      nearest = count;
+  }
+  return nearest;
+}
+
 /// The first words of a segment that the speech before a pause says, and the words after them.
 struct FirstWords {
   std::size_t count;
   std::vector<NormalizedText> after;
 };
 
+/// The words of `rest` after its first `count`.
+FirstWords after_its_first(const TranscriptSegment& rest, std::size_t count) {
+  std::vector<NormalizedText> words = words_of(rest.text);
+  words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(count));
+  return {count, std::move(words)};
+}
+
 /// How many of the first words of `rest`, a segment or its last part, `said` says, the speech
 /// before a pause heard alone, and the words after them; none where it says all of them, or none.
-/// Alone, it may hear the first ones otherwise where it ends with the same two words as they, as
-/// they stand ("code and to do so." for "called on to do so."). A word or two, such as the last of
-/// the sentence before, must be heard as they stand ("taken." in "taken. But she said").
+/// Alone, it may hear them a little otherwise; a word or two, such as the last of the sentence
+/// before, as they stand ("taken." in "taken. But she said"). It may hear the first ones otherwise
+/// where it ends with the same two words as they, as they stand ("code and to do so." for "called
+/// on to do so."), or all of them, where Whisper wrote them as a sentence of about as many words
+/// ("hates towards this people." for "heads towards this figure.").
 std::optional<FirstWords> its_first_words_in(const TranscriptSegment& rest, std::string_view said) {
-  constexpr std::ptrdiff_t kLastWords = 2;
+  constexpr std::size_t kLastWords = 2;
   const std::size_t first = first_words_heard_as(rest.text, said);
   if (auto after = words_after_beginning(rest.text, said)) return FirstWords{first, *after};
   const std::vector<NormalizedText> words = words_of(rest.text);
   const std::vector<NormalizedText> heard = words_of(said);
-  if (!heard.empty() && heard.size() < words.size() &&
-      std::ranges::equal(heard, std::span(words).first(heard.size())))
-    return FirstWords{heard.size(), std::vector(words.begin() + std::ssize(heard), words.end())};
-  if (std::cmp_less(first, kLastWords) || first >= words.size() || std::ssize(heard) < kLastWords)
-    return std::nullopt;
-  const auto after = words.begin() + static_cast<std::ptrdiff_t>(first);
-  if (!std::equal(heard.end() - kLastWords, heard.end(), after - kLastWords)) return std::nullopt;
-  return FirstWords{first, std::vector(after, words.end())};
+  const auto said_as_they_stand = [&](std::size_t count, std::span<const NormalizedText> part) {
+    return count >= part.size() && count < words.size() &&
+           std::ranges::equal(part, std::span(words).first(count).last(part.size()));
+  };
+  if (!heard.empty() && said_as_they_stand(heard.size(), heard))
+    return after_its_first(rest, heard.size());
+  if (first >= kLastWords && heard.size() >= kLastWords &&
+      said_as_they_stand(first, std::span(heard).last(kLastWords)))
+    return after_its_first(rest, first);
+  const auto sentence = spaced_words(rest.text).size() == words.size() && !heard.empty()
+                            ? its_first_sentence_as_long_as(rest.text, heard.size())
+                            : std::nullopt;
+  if (sentence) return after_its_first(rest, *sentence);
+  return std::nullopt;
 }
 
 /// What stays of `segment`, parted at each of `pauses` before which the speech, heard alone from
