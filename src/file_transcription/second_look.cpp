@@ -843,11 +843,10 @@ std::optional<FirstWords> its_first_words_in(const TranscriptSegment& rest, std:
   if (first >= kLastWords && heard.size() >= kLastWords &&
       said_as_they_stand(first, std::span(heard).last(kLastWords)))
     return after_its_first(rest, first);
-  const auto sentence = spaced_words(rest.text).size() == words.size() && !heard.empty()
-                            ? its_first_sentence_as_long_as(rest.text, heard.size())
-                            : std::nullopt;
-  if (sentence) return after_its_first(rest, *sentence);
-  return std::nullopt;
+  if (heard.empty() || spaced_words(rest.text).size() != words.size()) return std::nullopt;
+  const auto sentence = its_first_sentence_as_long_as(rest.text, heard.size());
+  if (!sentence) return std::nullopt;
+  return after_its_first(rest, *sentence);
 }
 
 /// What stays of `segment`, parted at each of `pauses` before which the speech, heard alone from
