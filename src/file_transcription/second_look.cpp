@@ -536,29 +536,72 @@ bool says_only_its_last_words(const TranscriptSegment& segment, const GoingOn& g
                            its_last_words_in(segment, going_on, text_of(after)));
 }
 
-/// The words of `text` split at white space, each with the white space before it.
+/// Where each word begins among `pieces`, a text split at white space. Whisper may write a mark
+/// apart, such as a closing quote: a piece without a word goes with the word before it, or with
+/// the first.
+std::vector<std::size_t> word_starts(std::span<const std::string_view> pieces) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!words_of(pieces[i]).empty()) starts.push_back(starts.empty() ? 0 : i);
+  }
+  return starts;
+}
+
+/// The words of `text` split at white space, each with the white space before it and the marks
+/// that Whisper wrote apart after it.
 std::vector<std::string_view> spaced_words(std::string_view text) {
-  std::vector<std::string_view> words;
+  std::vector<std::string_view> pieces;
   for (std::size_t at = 0, word = text.find_first_not_of(' '); word != std::string_view::npos;
        word = text.find_first_not_of(' ', at)) {
     const std::size_t end = std::min(text.find(' ', word), text.size());
-    words.push_back(text.substr(at, end - at));
+    pieces.push_back(text.substr(at, end - at));
     at = end;
+  }
+  const std::vector<std::size_t> starts = word_starts(pieces);
+  std::vector<std::string_view> words;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const char* from = pieces[starts[k]].data();
+    const char* to = k + 1 < starts.size() ? pieces[starts[k + 1]].data()
+                                           : pieces.back().data() + pieces.back().size();
+    words.emplace_back(from, static_cast<std::size_t>(to - from));
   }
   return words;
 }
 
-/// The words of `segment` from its `first` to its `last`, between two times.
+/// Where each word of `segment`, as `spaced_words` gives them, begins among its timed words.
+std::vector<std::size_t> timed_word_starts(const TranscriptSegment& segment) {
+  std::vector<std::string_view> pieces;
+  for (const WordTiming& word : segment.words) pieces.emplace_back(word.text);
+  return word_starts(pieces);
+}
+
+/// Whether the text of `segment`, its words and its timed words match word for word: only then
+/// do its words tell where to part it.
+bool words_match(const TranscriptSegment& segment) {
+  const std::size_t words = spaced_words(segment.text).size();
+  return words == words_of(segment.text).size() &&
+         (segment.words.empty() || timed_word_starts(segment).size() == words);
+}
+
+/// The timed words of `segment`'s words from its `first` to its `last`, whose words match.
+std::span<const WordTiming> timed_words_between(const TranscriptSegment& segment, std::size_t first,
+                                                std::size_t last) {
+  const std::vector<std::size_t> starts = timed_word_starts(segment);
+  const auto start_of = [&](std::size_t word) {
+    return word < starts.size() ? starts[word] : segment.words.size();
+  };
+  return std::span(segment.words).subspan(start_of(first), start_of(last) - start_of(first));
+}
+
+/// The words of `segment`, whose words match, from its `first` to its `last`, between two times.
 TranscriptSegment words_between(const TranscriptSegment& segment, std::size_t first,
                                 std::size_t last, Stretch times) {
   TranscriptSegment piece = segment;
   piece.text.clear();
   const std::vector<std::string_view> spaced = spaced_words(segment.text);
   for (std::size_t i = first; i < last; ++i) piece.text += spaced[i];
-  if (!segment.words.empty()) {
-    piece.words.assign(segment.words.begin() + static_cast<std::ptrdiff_t>(first),
-                       segment.words.begin() + static_cast<std::ptrdiff_t>(last));
-  }
+  const std::span<const WordTiming> timed = timed_words_between(segment, first, last);
+  piece.words.assign(timed.begin(), timed.end());
   piece.start = times.from;
   piece.end = std::max(times.from, times.to);
   for (WordTiming& word : piece.words) {
@@ -574,9 +617,7 @@ TranscriptSegment words_between(const TranscriptSegment& segment, std::size_t fi
 Transcript parted_before_its_last(const TranscriptSegment& segment, std::size_t count,
                                   Stretch pause) {
   const std::size_t words = spaced_words(segment.text).size();
-  if (count == 0 || count >= words || words != words_of(segment.text).size() ||
-      (!segment.words.empty() && segment.words.size() != words))
-    return {segment};
+  if (count == 0 || count >= words || !words_match(segment)) return {segment};
   const Duration cut = std::clamp(middle_of(pause), segment.start, segment.end);
   return {words_between(segment, 0, words - count, {segment.start, std::min(pause.from, cut)}),
           words_between(segment, words - count, words, {cut, segment.end})};
@@ -778,9 +819,9 @@ CoreResult<std::size_t> sayings_of_its_first_words(Listener& listener,
   return sayings.size();
 }
 
-/// Whether `word`, as Whisper wrote it with its marks, ends a sentence.
+/// Whether `word`, as Whisper wrote it with its marks, and those it wrote apart, ends a sentence.
 bool ends_a_sentence(std::string_view word) {
-  static constexpr std::array<std::string_view, 6> kClosing{"\"", "'", ")", "”", "’", "»"};
+  static constexpr std::array<std::string_view, 7> kClosing{"\"", "'", ")", "”", "’", "»", " "};
   for (bool closed = true; closed;) {
     closed = false;
     for (const std::string_view mark : kClosing) {
@@ -1473,8 +1514,9 @@ TranscriptSegment as_one(std::span<const TranscriptSegment> segments) {
 
 /// The times that words `first` to `last` of `segment` take: their own, where Whisper timed them.
 Stretch times_of_words(const TranscriptSegment& segment, std::size_t first, std::size_t last) {
-  if (segment.words.empty() || first >= last) return {segment.start, segment.end};
-  return {segment.words[first].start, segment.words[last - 1].end};
+  const std::span<const WordTiming> timed = timed_words_between(segment, first, last);
+  if (timed.empty()) return {segment.start, segment.end};
+  return {timed.front().start, timed.back().end};
 }
 
 /// The words of `written`, which `heard` says as well, parted where its sayings part them and at
@@ -1485,9 +1527,7 @@ std::optional<Transcript> written_as_heard(std::span<const TranscriptSegment> wr
                                            const Transcript& heard) {
   const TranscriptSegment all = as_one(written);
   const std::size_t words = spaced_words(all.text).size();
-  if (heard.empty() || words != words_of(all.text).size() ||
-      (!all.words.empty() && all.words.size() != words))
-    return std::nullopt;
+  if (heard.empty() || !words_match(all)) return std::nullopt;
   Transcript parted;
   std::size_t at = 0;
   for (std::size_t i = 0; i < heard.size(); ++i) {

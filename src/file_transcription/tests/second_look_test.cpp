@@ -888,12 +888,16 @@ TEST_F(SecondLook, SayingsWrittenAsOneSegmentArePartedWhereEachWasSaid) {
 TEST_F(SecondLook, AWordSaidBeforeAPauseAndWrittenWithTheSentenceAfterItStaysBeforeIt) {
   say({"right", "budget"}, {}, {3s});
   // Whisper wrote a reply and the sentence after it as one segment from the reply on, its words
-  // timed evenly over both.
-  const Transcript first{with_words({.text = " Right." + std::string(kBudget), .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "Right", {0s});
-  expect_said_at(mended, "budget", {starts_[1]});
+  // timed evenly over both; and so with quotes, one of which it wrote apart from the word it
+  // closes.
+  for (const std::string& text : {" Right." + std::string(kBudget),
+                                  " \"Right. \" \"" + std::string(kBudget.substr(1)) + "\""}) {
+    const Transcript first{with_words({.text = text, .end = end()})};
+    const Transcript mended = look_again(first, heard_speech());
+    EXPECT_EQ(text_of(mended), text_of(first));
+    expect_said_at(mended, "Right", {0s});
+    expect_said_at(mended, "budget", {starts_[1]});
+  }
 }
 
 TEST_F(SecondLook, ASentenceWrittenOtherwiseWithTheNextAfterAPauseStaysBeforeThePause) {
