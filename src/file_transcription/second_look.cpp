@@ -872,7 +872,7 @@ FirstWords after_its_first(const TranscriptSegment& rest, std::size_t count) {
 std::optional<FirstWords> its_first_words_in(const TranscriptSegment& rest, std::string_view said) {
   constexpr std::size_t kLastWords = 2;
   const std::size_t first = first_words_heard_as(rest.text, said);
-  if (auto after = words_after_beginning(rest.text, said)) return FirstWords{first, *after};
+  if (words_after_beginning(rest.text, said)) return after_its_first(rest, first);
   const std::vector<NormalizedText> words = words_of(rest.text);
   const std::vector<NormalizedText> heard = words_of(said);
   const auto said_as_they_stand = [&](std::size_t count, std::span<const NormalizedText> part) {

@@ -912,6 +912,20 @@ TEST_F(SecondLook, ASentenceWrittenOtherwiseWithTheNextAfterAPauseStaysBeforeThe
   expect_said_at(mended, "budget", {starts_[1]});
 }
 
+TEST_F(SecondLook, ASentenceWhoseLastWordIsWrittenOtherwiseWithTheNextStaysBeforeThePause) {
+  say({"agree", "budget"}, {}, {2s});
+  // Whisper wrote the question's last word as a longer one than it is heard alone, and the
+  // sentence after the pause with it as one segment. What follows the question is the sentence
+  // after the pause, not that word too.
+  const Transcript first{with_words(
+      {.text = " Does everyone agree with the internationalisation?" + std::string(kBudget),
+       .end = end()})};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "agree", {0s});
+  expect_said_at(mended, "budget", {starts_[1]});
+}
+
 TEST_F(SecondLook, TwoSentencesWrittenAsOneOverTheSecondsSpeechStartWhereEachWasSaid) {
   say({"contract", "budget"});
   // Whisper wrote both sentences as one segment, stamped where the second was said, and gave the
