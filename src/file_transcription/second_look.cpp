@@ -833,18 +833,26 @@ bool ends_a_sentence(std::string_view word) {
   return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
 }
 
-/// How many of the first words of `text` Whisper wrote as a sentence, not all of them, of as many
-/// words as `heard` has, or one more or fewer; the nearest in length where several are.
-std::optional<std::size_t> its_first_sentence_as_long_as(std::string_view text, std::size_t heard) {
+/// How many of the first words of `text` Whisper wrote as a sentence, not all of them, of about as
+/// many letters as `heard`; the nearest in length where several are. Alone, a model may part the
+/// same speech into other words ("of code unto do so." for "of cold untiduzzo.").
+std::optional<std::size_t> its_first_sentence_as_long_as(std::string_view text,
+                                                         std::string_view heard) {
   const std::vector<std::string_view> spaced = spaced_words(text);
-  const auto apart = [&](std::size_t count) {
-    return count > heard ? count - heard : heard - count;
+  const std::size_t letters = normalize_text(heard).size();
+  const auto apart = [&](std::string_view first) {
+    const std::size_t its = normalize_text(first).size();
+    return its > letters ? its - letters : letters - its;
   };
   std::optional<std::size_t> nearest;
+  std::size_t nearest_apart = 0;
+  std::string first;
   for (std::size_t count = 1; count < spaced.size(); ++count) {
-    if (ends_a_sentence(spaced[count - 1]) && apart(count) <= 1 &&
-        (!nearest || apart(count) < apart(*nearest)))
-      nearest = count;
+    first += spaced[count - 1];
+    if (!ends_a_sentence(spaced[count - 1]) || !about_as_long(first, heard)) continue;
+    if (nearest && apart(first) >= nearest_apart) continue;
+    nearest = count;
+    nearest_apart = apart(first);
   }
   return nearest;
 }
@@ -867,7 +875,7 @@ FirstWords after_its_first(const TranscriptSegment& rest, std::size_t count) {
 /// Alone, it may hear them a little otherwise; a word or two, such as the last of the sentence
 /// before, as they stand ("taken." in "taken. But she said"). It may hear the first ones otherwise
 /// where it ends with the same two words as they, as they stand ("code and to do so." for "called
-/// on to do so."), or all of them, where Whisper wrote them as a sentence of about as many words
+/// on to do so."), or all of them, where Whisper wrote them as a sentence of about as many letters
 /// ("hates towards this people." for "heads towards this figure.").
 std::optional<FirstWords> its_first_words_in(const TranscriptSegment& rest, std::string_view said) {
   constexpr std::size_t kLastWords = 2;
@@ -885,7 +893,7 @@ std::optional<FirstWords> its_first_words_in(const TranscriptSegment& rest, std:
       said_as_they_stand(first, std::span(heard).last(kLastWords)))
     return after_its_first(rest, first);
   if (heard.empty() || spaced_words(rest.text).size() != words.size()) return std::nullopt;
-  const auto sentence = its_first_sentence_as_long_as(rest.text, heard.size());
+  const auto sentence = its_first_sentence_as_long_as(rest.text, said);
   if (!sentence) return std::nullopt;
   return after_its_first(rest, *sentence);
 }

@@ -246,6 +246,13 @@ bool hear_the_same(std::string_view one, std::string_view other) {
          text_similarity(first, second) >= kHeardNear;
 }
 
+bool about_as_long(std::string_view one, std::string_view other) {
+  const std::size_t first = normalize_text(one).size();
+  const std::size_t second = normalize_text(other).size();
+  return static_cast<float>(std::min(first, second)) >=
+         kHeardNear * static_cast<float>(std::max(first, second));
+}
+
 std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,
                                                                std::string_view ending) {
   return before_ending(words_of(whole), words_of(ending));

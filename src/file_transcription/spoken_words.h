@@ -56,6 +56,9 @@ bool says_other_words_than(std::string_view whole, std::string_view part);
 /// as many of them but for fewer than a word.
 bool hear_the_same(std::string_view one, std::string_view other);
 
+/// Whether two texts have about as many letters, within 30 % of the longer: the same speech
+/// heard otherwise, though perhaps parted into other words.
+bool about_as_long(std::string_view one, std::string_view other);
 /// The words that `whole` says before its last ones, where those are the words of `ending`
 /// heard a little otherwise, two at least and not all of them; none where it ends otherwise.
 std::optional<std::vector<NormalizedText>> words_before_ending(std::string_view whole,

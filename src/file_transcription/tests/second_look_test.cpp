@@ -902,14 +902,18 @@ TEST_F(SecondLook, AWordSaidBeforeAPauseAndWrittenWithTheSentenceAfterItStaysBef
 
 TEST_F(SecondLook, ASentenceWrittenOtherwiseWithTheNextAfterAPauseStaysBeforeThePause) {
   say({"agree", "budget"}, {}, {2s});
-  // Whisper wrote the question otherwise than it is heard alone, and the sentence after the pause
-  // with it as one segment, its words timed evenly over both.
-  const Transcript first{with_words(
-      {.text = " Do all of you accept this plan?" + std::string(kBudget), .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "accept", {0s});
-  expect_said_at(mended, "budget", {starts_[1]});
+  // Whisper wrote the question otherwise than it is heard alone, in as many words or parted into
+  // others, and the sentence after the pause with it as one segment, its words timed evenly over
+  // both.
+  for (const std::string_view question :
+       {" Do all of you accept this plan?", " Doze evry one a grease with the plant?"}) {
+    const Transcript first{
+        with_words({.text = std::string(question) + std::string(kBudget), .end = end()})};
+    const Transcript mended = look_again(first, heard_speech());
+    EXPECT_EQ(text_of(mended), text_of(first));
+    expect_said_at(mended, "plan", {0s});
+    expect_said_at(mended, "budget", {starts_[1]});
+  }
 }
 
 TEST_F(SecondLook, ASentenceWhoseLastWordIsWrittenOtherwiseWithTheNextStaysBeforeThePause) {
