@@ -184,20 +184,36 @@ std::optional<GoingOn> going_on_under(const TranscriptSegment& segment, std::siz
   return going_on_after(segment, index, *pause, heard, After::more_than_its_words);
 }
 
+/// The last pause under `segment`, and the speech after it, where that speech runs on into the
+/// next segment's time: begun in the segment's last fringe, or after its end.
+std::optional<std::pair<Stretch, HeardSpeech>> last_pause_before_the_next(
+    const TranscriptSegment& segment, std::span<const HeardSpeech> heard) {
+  const Stretch times{segment.start, segment.end};
+  if (heard.empty()) return std::nullopt;
+  std::optional<Stretch> last;
+  for (const Stretch pause :
+       pauses_within({times.from, std::max(times.to, heard.back().end)}, heard, kShortestPause)) {
+    if (pause.from < times.to) last = pause;
+  }
+  if (!last) return std::nullopt;
+  const auto after = std::ranges::find_if(
+      heard, [&](const HeardSpeech& speech) { return speech.begin >= last->to; });
+  if (after == heard.end() || !runs_on_into_the_next(*after, times)) return std::nullopt;
+  return std::pair(*last, *after);
+}
+
 /// Where the speech under `segment`, the `index`th, goes on after its last pause into the next
-/// segment's time, beginning in its last fringe, and Whisper's times start its last word after the
-/// middle of that pause: its last words may have been said there, with the next one's first.
+/// segment's time, beginning in its last fringe or after its end, and Whisper's times start its
+/// last word after the middle of that pause, or in a pause that lasts beyond its end: its last
+/// words may have been said there, with the next one's first.
 std::optional<GoingOn> going_on_into_the_next(const TranscriptSegment& segment, std::size_t index,
                                               std::span<const HeardSpeech> heard) {
-  const Stretch times{segment.start, segment.end};
-  const std::vector<Stretch> pauses = pauses_within(times, heard, kShortestPause);
-  if (pauses.empty() || segment.words.empty()) return std::nullopt;
-  const Stretch pause = pauses.back();
-  const auto after = std::ranges::find_if(
-      heard, [&](const HeardSpeech& speech) { return speech.begin >= pause.to; });
-  if (after == heard.end() || !runs_on_into_the_next(*after, times) ||
-      segment.words.back().start < middle_of(pause))
-    return std::nullopt;
+  const auto last = last_pause_before_the_next(segment, heard);
+  if (!last || segment.words.empty()) return std::nullopt;
+  const Stretch pause = last->first;
+  const Duration last_word = segment.words.back().start;
+  const bool beyond_its_end = pause.to > segment.end;
+  if (last_word < (beyond_its_end ? pause.from : middle_of(pause))) return std::nullopt;
   return going_on_after(segment, index, pause, heard, After::the_next_ones_words);
 }
 
@@ -513,6 +529,22 @@ std::optional<std::size_t> its_last_words_in(const TranscriptSegment& segment,
   return last_words_heard_as(segment.text, heard);
 }
 
+/// How many words `heard` has, where `segment` ends with them as they stand, fewer than all of its
+/// own, and the speech before the pause is no more than the rest of them take said slowly:
+/// however few, heard alone after the pause they are no chance.
+std::optional<std::size_t> its_last_words_as_they_stand(const TranscriptSegment& segment,
+                                                        const GoingOn& going_on,
+                                                        std::string_view heard) {
+  const std::vector<NormalizedText> words = words_of(segment.text);
+  const std::vector<NormalizedText> last = words_of(heard);
+  if (last.empty() || last.size() >= words.size() ||
+      !std::ranges::equal(last, std::span(words).last(last.size())))
+    return std::nullopt;
+  const std::span rest = std::span(words).first(words.size() - last.size());
+  if (going_on.speech_before > slowest_speech_of(rest)) return std::nullopt;
+  return last.size();
+}
+
 /// The texts of `heard` that say other words than `segment`.
 Transcript unsaid_by(const TranscriptSegment& segment, const Transcript& heard) {
   Transcript unsaid;
@@ -681,12 +713,17 @@ bool said_before_another_saying(const Transcript& before, const Transcript& afte
          another_saying_than(segment, text_of(after));
 }
 
-/// What `heard` says before the words of `next`, which it ends with; none where it ends otherwise.
+/// What `heard` says before the words of `next`, which it ends with, taken word by word as the
+/// last words are; none where it ends otherwise.
 std::optional<std::string> said_before(const Transcript& heard, const TranscriptSegment& next) {
-  const auto first = words_before_ending(text_of(heard), next.text);
-  if (!first) return std::nullopt;
+  const std::string text = text_of(heard);
+  if (!words_before_ending(text, next.text)) return std::nullopt;
+  const std::vector<NormalizedText> words = words_of(text);
+  const std::size_t theirs = last_words_heard_as(text, next.text);
+  if (theirs >= words.size()) return std::nullopt;
   std::string said;
-  for (const NormalizedText& word : *first) said += " " + to_utf8(word);
+  for (const NormalizedText& word : std::span(words).first(words.size() - theirs))
+    said += " " + to_utf8(word);
   return said;
 }
 
@@ -700,9 +737,21 @@ CoreResult<Transcript> parted_before_what_runs_into(Listener& listener,
   const Transcript heard =
       TRY(listener.decode_alone({middle_of(going_on.pause), next.end}, Reading::only_the_audio));
   const std::optional<std::string> first = said_before(heard, next);
-  const auto count = first ? its_last_words_in(segment, going_on, *first) : std::nullopt;
+  if (!first) return Transcript{segment};
+  auto count = its_last_words_in(segment, going_on, *first);
+  if (!count) count = its_last_words_as_they_stand(segment, going_on, *first);
   if (!count) return Transcript{segment};
-  return parted_before_its_last(segment, *count, going_on.pause);
+  Transcript parted = parted_before_its_last(segment, *count, going_on.pause);
+  // Said after a pause that lasts beyond the segment's end, they go where their speech begins,
+  // for as long as they take said slowly, up to the next segment.
+  if (parted.size() == 2 && going_on.pause.to > segment.end) {
+    TranscriptSegment& last = parted.back();
+    const Duration begins =
+        std::max(going_on.pause.from, saturating_sub(going_on.pause.to, kLateOnset));
+    move_segment_into(last, begins,
+                      std::clamp(next.start, begins, begins + slowest_speech_of(last.text)));
+  }
+  return parted;
 }
 
 /// `segment` ended before `pause` and `next` begun with the speech after it, which says the first

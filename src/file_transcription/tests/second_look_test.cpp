@@ -835,6 +835,25 @@ TEST_F(SecondLook, TheLastWordsOfASegmentSaidWithTheNextOnesFirstStartWhereTheyW
   expect_said_at(mended, "Please send", {starts_[1]});
 }
 
+TEST_F(SecondLook, TheLastWordOfASegmentTimedInThePauseAfterItStartsWhereItWasSaid) {
+  say({"jfk", "contract"}, {}, {2s});
+  // Whisper wrote the first word of the second sentence on the end of the first one's segment,
+  // timed it in the pause after that, ended the segment there, and began the next one late.
+  const Duration ended = ends_[0] + 1s;
+  TranscriptSegment first_one = with_words(over_saying(kCountry, 0));
+  first_one.text += " Please";
+  first_one.end = ended;
+  first_one.words.push_back({" Please", ended - 300ms, ended});
+  const Transcript first{first_one,
+                         with_words({.text = " send me the new contract on Monday morning.",
+                                     .start = starts_[1] + 500ms,
+                                     .end = end()})};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "fellow Americans", {0s});
+  expect_said_at(mended, "Please", {starts_[1]});
+}
+
 TEST_F(SecondLook, TheFirstWordsOfASegmentThatEndTheSentenceBeforeStayWhereTheyWereSaid) {
   say({"contract", "jfk"});
   // Whisper wrote the last words of the first sentence at the start of the second one's segment,
