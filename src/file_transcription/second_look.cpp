@@ -184,6 +184,20 @@ std::optional<GoingOn> going_on_under(const TranscriptSegment& segment, std::siz
   return going_on_after(segment, index, *pause, heard, After::more_than_its_words);
 }
 
+/// Whether `word`, as Whisper wrote it with its marks, and those it wrote apart, ends a sentence.
+bool ends_a_sentence(std::string_view word) {
+  static constexpr std::array<std::string_view, 7> kClosing{"\"", "'", ")", "”", "’", "»", " "};
+  for (bool closed = true; closed;) {
+    closed = false;
+    for (const std::string_view mark : kClosing) {
+      if (!word.ends_with(mark)) continue;
+      word.remove_suffix(mark.size());
+      closed = true;
+    }
+  }
+  return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
+}
+
 /// The last pause under `segment`, and the speech after it, where that speech runs on into the
 /// next segment's time: begun in the segment's last fringe, or after its end.
 std::optional<std::pair<Stretch, HeardSpeech>> last_pause_before_the_next(
@@ -204,16 +218,19 @@ std::optional<std::pair<Stretch, HeardSpeech>> last_pause_before_the_next(
 
 /// Where the speech under `segment`, the `index`th, goes on after its last pause into the next
 /// segment's time, beginning in its last fringe or after its end, and Whisper's times start its
-/// last word after the middle of that pause, or in a pause that lasts beyond its end: its last
-/// words may have been said there, with the next one's first.
+/// last word after the middle of that pause, or, where it ends no sentence, in a pause that lasts
+/// beyond the segment's end: its last words may have been said there, with the next one's first.
 std::optional<GoingOn> going_on_into_the_next(const TranscriptSegment& segment, std::size_t index,
                                               std::span<const HeardSpeech> heard) {
   const auto last = last_pause_before_the_next(segment, heard);
   if (!last || segment.words.empty()) return std::nullopt;
   const Stretch pause = last->first;
-  const Duration last_word = segment.words.back().start;
-  const bool beyond_its_end = pause.to > segment.end;
-  if (last_word < (beyond_its_end ? pause.from : middle_of(pause))) return std::nullopt;
+  const WordTiming& last_word = segment.words.back();
+  if (pause.to <= segment.end) {
+    if (last_word.start < middle_of(pause)) return std::nullopt;
+  } else if (last_word.start < pause.from || ends_a_sentence(last_word.text)) {
+    return std::nullopt;
+  }
   return going_on_after(segment, index, pause, heard, After::the_next_ones_words);
 }
 
@@ -866,20 +883,6 @@ CoreResult<std::size_t> sayings_of_its_first_words(Listener& listener,
       TRY(all_said_after(listener, rest, pause, heard)))
     return 0;
   return sayings.size();
-}
-
-/// Whether `word`, as Whisper wrote it with its marks, and those it wrote apart, ends a sentence.
-bool ends_a_sentence(std::string_view word) {
-  static constexpr std::array<std::string_view, 7> kClosing{"\"", "'", ")", "”", "’", "»", " "};
-  for (bool closed = true; closed;) {
-    closed = false;
-    for (const std::string_view mark : kClosing) {
-      if (!word.ends_with(mark)) continue;
-      word.remove_suffix(mark.size());
-      closed = true;
-    }
-  }
-  return word.ends_with('.') || word.ends_with('?') || word.ends_with('!');
 }
 
 /// How many of the first words of `text` Whisper wrote as a sentence, not all of them, of about as
