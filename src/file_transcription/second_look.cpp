@@ -381,10 +381,12 @@ void take_in_audible_speech(std::vector<Doubt>& doubts, const Transcript& segmen
 
 // Listening again.
 
-/// Whether `segment` says again what `before` said, in less time than its words take said
-/// briskly: Whisper repeating itself, not a second saying.
+/// Whether `segment` says again what `before` said, perhaps after a word or two of its own ("I
+/// have seen but the worst of her." after "seen but the worst of her."), in less time than its
+/// words take said briskly: Whisper repeating itself, not a second saying.
 bool echoes(const TranscriptSegment& segment, const TranscriptSegment& before) {
-  return hear_the_same(segment.text, before.text) &&
+  return (hear_the_same(segment.text, before.text) ||
+          holds_among_its_last_words(segment.text, before.text)) &&
          segment.end - segment.start < briskest_speech_of(segment.text);
 }
 
