@@ -952,6 +952,14 @@ std::optional<FirstWords> its_first_words_in(const TranscriptSegment& rest, std:
   return after_its_first(rest, *sentence);
 }
 
+/// Whether the detector hears no speech at the times of `written`, which a decoding alone wrote:
+/// what Whisper made of the quiet after the speech it was given ("Bye!" in the pause after "best
+/// of all."), not a word said.
+bool written_where_nobody_speaks(const TranscriptSegment& written,
+                                 std::span<const HeardSpeech> heard) {
+  return speech_within({written.start, written.end}, heard) == Duration{};
+}
+
 /// What stays of `segment`, parted at each of `pauses` before which the speech, heard alone from
 /// where the segment or its last part begins, says only the first words of that part, and after
 /// which the speech could hold the rest of them: those were said before the pause. A saying of
@@ -965,8 +973,11 @@ CoreResult<Transcript> parted_between_its_sayings(Listener& listener,
   TranscriptSegment rest = segment;
   for (const Stretch pause : pauses) {
     if (pause.from <= rest.start) continue;
-    const Transcript before =
+    Transcript before =
         TRY(listener.decode_alone({rest.start, middle_of(pause)}, Reading::only_the_audio));
+    std::erase_if(before, [&](const TranscriptSegment& written) {
+      return written_where_nobody_speaks(written, heard);
+    });
     if (before.empty()) continue;
     const std::size_t own = TRY(sayings_of_its_first_words(listener, rest, before, pause, heard));
     Transcript between(before.begin() + static_cast<std::ptrdiff_t>(own), before.end());

@@ -85,7 +85,7 @@ class Faulty final : public OfflineEngine {
     });
     if (!runs_on.empty()) run_on(heard);
     if (!runs_late.empty()) run_late(heard);
-    if (options.only_the_audio && !says_again_after.empty()) say_again(heard, length);
+    if (options.only_the_audio && !says_after_its_last.empty()) say_after_its_last(heard, length);
     return heard;
   }
 
@@ -97,9 +97,9 @@ class Faulty final : public OfflineEngine {
   /// Words whose segment, heard before another one, it writes on the start of that one instead,
   /// at that one's time.
   std::string runs_late;
-  /// Words after which, reading a piece on its own audio, it says its last sentence again in the
-  /// moment after it.
-  std::string says_again_after;
+  /// What, reading a piece on its own audio, it writes in the moment after its last segment where
+  /// the piece goes on so long.
+  std::string says_after_its_last;
   std::size_t decoded = 0;
 
  private:
@@ -119,13 +119,11 @@ class Faulty final : public OfflineEngine {
     }
   }
 
-  void say_again(Transcript& heard, Duration length) const {
+  void say_after_its_last(Transcript& heard, Duration length) const {
     constexpr Duration kMoment = 600ms;
-    if (heard.empty()) return;
-    const TranscriptSegment& last = heard.back();
-    heard.push_back({.text = says_again_after + " " + last.text,
-                     .start = std::min(last.end, length),
-                     .end = std::min(last.end + kMoment, length)});
+    if (heard.empty() || heard.back().end + kMoment > length) return;
+    const Duration after = heard.back().end;
+    heard.push_back({.text = says_after_its_last, .start = after, .end = after + kMoment});
   }
 
   OfflineEngine& engine_;
@@ -189,7 +187,7 @@ class SecondLook : public ::testing::Test {
     faulty.made_up_within = made_up_within_;
     faulty.runs_on = runs_on_;
     faulty.runs_late = runs_late_;
-    faulty.says_again_after = says_again_after_;
+    faulty.says_after_its_last = says_after_its_last_;
     if (made_up_) faulty.made_up = *made_up_;
     const HearSpeech hear = one_by_one([&](Duration from, Duration to) {
       std::vector<HeardSpeech> within;
@@ -252,7 +250,7 @@ class SecondLook : public ::testing::Test {
   std::optional<std::string> made_up_;
   std::string runs_on_;
   std::string runs_late_;
-  std::string says_again_after_;
+  std::string says_after_its_last_;
 };
 
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
@@ -950,18 +948,20 @@ TEST_F(SecondLook, ASentenceWrittenOtherwiseWithTheNextAfterAPauseStaysBeforeThe
   }
 }
 
-TEST_F(SecondLook, ASentenceThatWhisperAloneSaysAgainInAMomentStaysBeforeThePause) {
+TEST_F(SecondLook, WhatWhisperAloneWritesAfterTheSpeechBeforeAPauseLeavesTheSentenceBeforeIt) {
   say({"agree", "budget"}, {}, {2s});
   // Whisper wrote the question and the sentence after the pause as one segment. Read alone, the
-  // speech before the pause comes out as the question and then, in the moment after it, as the
-  // question again after words of its own: Whisper repeating itself, not a second saying.
-  says_again_after_ = " I said,";
+  // speech before the pause comes out as the question, and in the quiet after it Whisper writes
+  // the question again after words of its own, or a word that begins the next sentence.
   const Transcript first{with_words(
       {.text = " Does everyone agree with the plan?" + std::string(kBudget), .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "agree", {0s});
-  expect_said_at(mended, "budget", {starts_[1]});
+  for (const char* after : {" I said, does everyone agree with the plan?", " We."}) {
+    says_after_its_last_ = after;
+    const Transcript mended = look_again(first, heard_speech());
+    EXPECT_EQ(text_of(mended), text_of(first));
+    expect_said_at(mended, "agree", {0s});
+    expect_said_at(mended, "We need", {starts_[1]});
+  }
 }
 
 TEST_F(SecondLook, ASentenceWhoseLastWordIsWrittenOtherwiseWithTheNextStaysBeforeThePause) {
