@@ -831,8 +831,9 @@ CoreResult<Mend> parted_after_its_words(Listener& listener, const Transcript& se
 // A segment that holds the words of sayings on either side of a pause.
 
 /// The pauses between two sayings under `segment`, each with a word's worth of speech on either
-/// side, after Whisper's times end its first word: the words before one may end the saying before,
-/// or be a saying of their own written with the next.
+/// side, after Whisper's times begin its first word: the words before one may end the saying
+/// before, or be a saying of their own written with the next. Whisper may time the first word on
+/// over the pause after it ("Anon." to where "What has happened to me?" begins).
 std::vector<Stretch> pauses_between_its_sayings(const TranscriptSegment& segment,
                                                 std::span<const HeardSpeech> heard) {
   std::vector<Stretch> between;
@@ -841,7 +842,7 @@ std::vector<Stretch> pauses_between_its_sayings(const TranscriptSegment& segment
   for (const Stretch pause : pauses_within(times, heard, kPauseBetweenSayings)) {
     if (speech_within({times.from, pause.from}, heard) >= kShortestWord &&
         speech_within({pause.to, times.to}, heard) >= kShortestWord &&
-        segment.words.front().end <= middle_of(pause))
+        segment.words.front().start < pause.from)
       between.push_back(pause);
   }
   return between;

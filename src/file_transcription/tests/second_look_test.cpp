@@ -42,6 +42,20 @@ TranscriptSegment with_words(TranscriptSegment segment) {
   return segment;
 }
 
+/// `segment` with its first word timed from its start to `until`, and the others one after another
+/// from there: Whisper may stretch a word over the pause after it.
+TranscriptSegment with_first_word_until(TranscriptSegment segment, Duration until) {
+  segment = with_words(std::move(segment));
+  std::vector<WordTiming>& words = segment.words;
+  const Duration each = (segment.end - until) / static_cast<int>(words.size() - 1);
+  words.front().end = until;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    words[i].start = until + each * static_cast<int>(i - 1);
+    words[i].end = words[i].start + each;
+  }
+  return segment;
+}
+
 /// Expects each segment's timed words to begin where it does: parted from a segment of several
 /// sayings, a part's words are spread over its own time, not crowded into its end.
 void expect_words_begin_with_their_segments(const Transcript& segments) {
@@ -962,6 +976,21 @@ TEST_F(SecondLook, WhatWhisperAloneWritesAfterTheSpeechBeforeAPauseLeavesTheSent
     expect_said_at(mended, "agree", {0s});
     expect_said_at(mended, "We need", {starts_[1]});
   }
+}
+
+TEST_F(SecondLook, ASentencesLastWordsWithTheFirstTimedOverThePauseAfterThemStayBeforeIt) {
+  say({"agree", "budget"}, {}, {2s});
+  // Whisper ended the question's segment before its last words, and wrote them with the sentence
+  // after the pause, the first of them timed from where it was said to where that sentence begins.
+  const Transcript first{
+      with_words({.text = " Does everyone agree", .end = 1100ms}),
+      with_first_word_until(
+          {.text = " with the plan?" + std::string(kBudget), .start = 1100ms, .end = end()},
+          starts_[1])};
+  const Transcript mended = look_again(first, heard_speech());
+  EXPECT_EQ(text_of(mended), text_of(first));
+  expect_said_at(mended, "plan?", {1100ms});
+  expect_said_at(mended, "We need", {starts_[1]});
 }
 
 TEST_F(SecondLook, ASentenceWhoseLastWordIsWrittenOtherwiseWithTheNextStaysBeforeThePause) {
