@@ -238,6 +238,16 @@ class SecondLook : public ::testing::Test {
     EXPECT_TRUE(in_speech_order(mended)) << text_of(mended);
   }
 
+  /// Looks again at `first`, the detector hearing each sentence, and expects the same words, each
+  /// part of `said` in a segment that starts where it was said.
+  Transcript expect_the_same_words_where_said(
+      const Transcript& first, std::initializer_list<std::pair<std::string_view, Duration>> said) {
+    Transcript mended = look_again(first, heard_speech());
+    EXPECT_EQ(text_of(mended), text_of(first));
+    for (const auto& [part, at] : said) expect_said_at(mended, part, {at});
+    return mended;
+  }
+
   /// Expects the contract, the weather and the speech after the budget of `budget`, `contract`,
   /// `weather`, `jfk`, each where it was said.
   void expect_the_last_three_in_place(const Transcript& mended) const {
@@ -720,10 +730,7 @@ TEST_F(SecondLook, ASegmentOfTwoSentencesIsPartedWhereTheFirstEndsThoughItsStart
   made_up_ = " And so does every one agree with the plan?";
   const Transcript first{with_words(
       {.text = " Does everyone agree with the plan?" + std::string(kBudget), .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "plan", {0s});
-  expect_said_at(mended, "budget", {starts_[1]});
+  expect_the_same_words_where_said(first, {{"plan", 0s}, {"budget", starts_[1]}});
 }
 
 TEST_F(SecondLook, TheLastWordsOfASentenceUnderTheStartOfTheNextSegmentAreWrittenOnce) {
@@ -817,10 +824,8 @@ TEST_F(SecondLook, TheFirstWordsOfASentenceUnderTheSegmentBeforeItAreWrittenOnce
   const Duration late = starts_[1] + 1200ms;
   const Transcript first{{.text = std::string(kBudget), .start = 0s, .end = late},
                          {.text = std::string(kCountry), .start = late, .end = end()}};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "budget", {0s});
-  expect_said_at(mended, "And so", {starts_[1]});
+  const Transcript mended =
+      expect_the_same_words_where_said(first, {{"budget", 0s}, {"And so", starts_[1]}});
   EXPECT_LT(mended.front().end, starts_[1]);
 }
 
@@ -832,10 +837,8 @@ TEST_F(SecondLook, TheLastWordsOfASegmentSaidAfterAPauseStartWhereTheyWereSaid) 
   const Transcript first{
       with_words({.text = std::string(kCountry) + " Please send me the new", .end = parted}),
       with_words({.text = " contract on Monday morning.", .start = parted, .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "fellow Americans", {0s});
-  expect_said_at(mended, "Please send me the new", {starts_[1]});
+  const Transcript mended = expect_the_same_words_where_said(
+      first, {{"fellow Americans", 0s}, {"Please send me the new", starts_[1]}});
   for (const TranscriptSegment& segment : mended) {
     std::string words;
     for (const WordTiming& word : segment.words) words += word.text;
@@ -856,10 +859,7 @@ TEST_F(SecondLook, TheLastWordsOfASegmentSaidWithTheNextOnesFirstStartWhereTheyW
   const Transcript first{first_one, with_words({.text = " me the new contract on Monday morning.",
                                                 .start = ended,
                                                 .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "fellow Americans", {0s});
-  expect_said_at(mended, "Please send", {starts_[1]});
+  expect_the_same_words_where_said(first, {{"fellow Americans", 0s}, {"Please send", starts_[1]}});
 }
 
 TEST_F(SecondLook, TheLastWordOfASegmentTimedInThePauseAfterItStartsWhereItWasSaid) {
@@ -875,10 +875,7 @@ TEST_F(SecondLook, TheLastWordOfASegmentTimedInThePauseAfterItStartsWhereItWasSa
                          with_words({.text = " send me the new contract on Monday morning.",
                                      .start = starts_[1] + 500ms,
                                      .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "fellow Americans", {0s});
-  expect_said_at(mended, "Please", {starts_[1]});
+  expect_the_same_words_where_said(first, {{"fellow Americans", 0s}, {"Please", starts_[1]}});
 }
 
 TEST_F(SecondLook, TheFirstWordsOfASegmentThatEndTheSentenceBeforeStayWhereTheyWereSaid) {
@@ -893,10 +890,8 @@ TEST_F(SecondLook, TheFirstWordsOfASegmentThatEndTheSentenceBeforeStayWhereTheyW
                                              {" morning.", written + 500ms, ends_[0]}});
   const Transcript first{
       with_words({.text = " Please send me the new contract on", .end = written}), second};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "Monday morning", {written});
-  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  expect_the_same_words_where_said(first,
+                                   {{"Monday morning", written}, {"fellow Americans", starts_[1]}});
 }
 
 TEST_F(SecondLook, SayingsWrittenAsOneSegmentArePartedWhereEachWasSaid) {
@@ -939,10 +934,7 @@ TEST_F(SecondLook, AWordSaidBeforeAPauseAndWrittenWithTheSentenceAfterItStaysBef
   for (const std::string& text : {" Right." + std::string(kBudget),
                                   " \"Right. \" \"" + std::string(kBudget.substr(1)) + "\""}) {
     const Transcript first{with_words({.text = text, .end = end()})};
-    const Transcript mended = look_again(first, heard_speech());
-    EXPECT_EQ(text_of(mended), text_of(first));
-    expect_said_at(mended, "Right", {0s});
-    expect_said_at(mended, "budget", {starts_[1]});
+    expect_the_same_words_where_said(first, {{"Right", 0s}, {"budget", starts_[1]}});
   }
 }
 
@@ -955,10 +947,7 @@ TEST_F(SecondLook, ASentenceWrittenOtherwiseWithTheNextAfterAPauseStaysBeforeThe
        {" Do all of you accept this plan?", " Doze evry one a grease with the plant?"}) {
     const Transcript first{
         with_words({.text = std::string(question) + std::string(kBudget), .end = end()})};
-    const Transcript mended = look_again(first, heard_speech());
-    EXPECT_EQ(text_of(mended), text_of(first));
-    expect_said_at(mended, "plan", {0s});
-    expect_said_at(mended, "budget", {starts_[1]});
+    expect_the_same_words_where_said(first, {{"plan", 0s}, {"budget", starts_[1]}});
   }
 }
 
@@ -971,10 +960,7 @@ TEST_F(SecondLook, WhatWhisperAloneWritesAfterTheSpeechBeforeAPauseLeavesTheSent
       {.text = " Does everyone agree with the plan?" + std::string(kBudget), .end = end()})};
   for (const char* after : {" I said, does everyone agree with the plan?", " We."}) {
     says_after_its_last_ = after;
-    const Transcript mended = look_again(first, heard_speech());
-    EXPECT_EQ(text_of(mended), text_of(first));
-    expect_said_at(mended, "agree", {0s});
-    expect_said_at(mended, "We need", {starts_[1]});
+    expect_the_same_words_where_said(first, {{"agree", 0s}, {"We need", starts_[1]}});
   }
 }
 
@@ -987,10 +973,7 @@ TEST_F(SecondLook, ASentencesLastWordsWithTheFirstTimedOverThePauseAfterThemStay
       with_first_word_until(
           {.text = " with the plan?" + std::string(kBudget), .start = 1100ms, .end = end()},
           starts_[1])};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "plan?", {1100ms});
-  expect_said_at(mended, "We need", {starts_[1]});
+  expect_the_same_words_where_said(first, {{"plan?", 1100ms}, {"We need", starts_[1]}});
 }
 
 TEST_F(SecondLook, ASentenceWhoseLastWordIsWrittenOtherwiseWithTheNextStaysBeforeThePause) {
@@ -1001,10 +984,7 @@ TEST_F(SecondLook, ASentenceWhoseLastWordIsWrittenOtherwiseWithTheNextStaysBefor
   const Transcript first{with_words(
       {.text = " Does everyone agree with the internationalisation?" + std::string(kBudget),
        .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "agree", {0s});
-  expect_said_at(mended, "budget", {starts_[1]});
+  expect_the_same_words_where_said(first, {{"agree", 0s}, {"budget", starts_[1]}});
 }
 
 TEST_F(SecondLook, TwoSentencesWrittenAsOneOverTheSecondsSpeechStartWhereEachWasSaid) {
@@ -1013,10 +993,8 @@ TEST_F(SecondLook, TwoSentencesWrittenAsOneOverTheSecondsSpeechStartWhereEachWas
   // first one's speech none. Heard again, the words are the same, and each has its own time.
   const Transcript first{with_words(
       {.text = std::string(kContract) + std::string(kBudget), .start = starts_[1], .end = end()})};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "Monday", {0s});
-  expect_said_at(mended, "budget", {starts_[1]});
+  const Transcript mended =
+      expect_the_same_words_where_said(first, {{"Monday", 0s}, {"budget", starts_[1]}});
   expect_words_begin_with_their_segments(mended);
 }
 
@@ -1026,10 +1004,8 @@ TEST_F(SecondLook, ASegmentBegunInThePauseBeforeItsSentenceStartsWhereItWasSaid)
   // said.
   const Transcript first{over_saying(kBudget, 0),
                          {.text = std::string(kCountry), .start = ends_[0], .end = end()}};
-  const Transcript mended = look_again(first, heard_speech());
-  EXPECT_EQ(text_of(mended), text_of(first));
-  expect_said_at(mended, "budget", {0s});
-  expect_said_at(mended, "fellow Americans", {starts_[1]});
+  const Transcript mended =
+      expect_the_same_words_where_said(first, {{"budget", 0s}, {"fellow Americans", starts_[1]}});
   EXPECT_GT(mended.back().start, ends_[0] + 2s);
 
   // The first sentence's fading end, which the detector hears run on into the second's segment,
