@@ -464,16 +464,39 @@ class Listener {
   }
 
   /// Where the window from sample `at` of a piece that ends at `end` ends: at the farthest cut of
-  /// an earlier window within its reach, unless that leaves it short, and else at the quietest
-  /// moment near its longest.
+  /// an earlier window within its reach, unless that leaves it short; else in the last pause that
+  /// the detector hears in its second half, so that each saying is heard whole in one window; and
+  /// else at the quietest moment near its longest. Cut in the middle of a saying, Whisper may make
+  /// up the end of one window and give the next one's first words the times of later speech.
   std::size_t window_end(std::size_t at, std::size_t end) {
     constexpr std::size_t kShortestReused = 5 * kSpeechRate;
     const auto beyond = cuts_.upper_bound(std::min(end, at + kLongestFileWindow));
     if (beyond != cuts_.begin() && *std::prev(beyond) >= at + kShortestReused)
       return *std::prev(beyond);
-    const std::size_t size = first_window_size(samples_.subspan(at, end - at));
-    if (at + size < end) cuts_.insert(at + size);
-    return at + size;
+    if (end - at <= kLongestFileWindow) return end;
+    std::size_t until = at + first_window_size(samples_.subspan(at, end - at));
+    if (const auto pause = pause_to_end_in(at)) until = duration_to_samples(*pause);
+    cuts_.insert(until);
+    return until;
+  }
+
+  /// Where to end a window that starts at sample `at` and cannot hold all that is left: in the
+  /// last pause between sayings that the detector hears in its second half, or else in the last
+  /// pause at which it parts speech there.
+  std::optional<Duration> pause_to_end_in(std::size_t at) {
+    const Duration from = samples_to_duration(at);
+    const Duration limit = samples_to_duration(at + kLongestFileWindow);
+    const Duration earliest = from + (limit - from) / 2;
+    const Stretch reach{from, limit + kPauseBetweenSayings};
+    const std::vector<HeardSpeech> heard = hear(reach);
+    for (const Duration shortest : {kPauseBetweenSayings, kShortestPause}) {
+      std::optional<Stretch> last;
+      for (const Stretch pause : pauses_within(reach, heard, shortest)) {
+        if (middle_of(pause) >= earliest && middle_of(pause) <= limit) last = pause;
+      }
+      if (last) return std::min(cut_in(*last), limit);
+    }
+    return std::nullopt;
   }
 
   CoreResult<Transcript> decode_window(SampleRange window, Reading reading) {
@@ -1362,13 +1385,17 @@ bool took_in_neighbours(const Transcript& again, const Transcript& segments, Dou
   return before || after;
 }
 
-/// Takes in the segment after the doubt whose words its last decoding heard, heard to that
-/// segment's end where it runs on past the doubt: the saying heard to its end may hold the
-/// segment's first words, and with the segment left whole they would be written twice.
+/// Takes in the segment after the doubt whose words its last decoding heard, and each after it
+/// that begins within the doubt and whose words it heard too, heard to the last one's end where
+/// that runs on past the doubt: the saying heard to its end may hold their words, and with them
+/// left whole they would be written twice.
 CoreResult<> take_in_the_segment_it_runs_into(Listener& listener, const Transcript& segments,
                                               Doubt& doubt, const Room& room, HeardAgain& heard) {
-  const auto after = farthest_heard_again(heard.last, segments, doubt, room, false);
+  auto after = farthest_heard_again(heard.last, segments, doubt, room, false);
   if (!after) return {};
+  while (*after + 1 < room.segments.last && segments[*after + 1].start + kFringe < doubt.span.to &&
+         heard_words_of(heard.last, segments[*after + 1], false))
+    ++*after;
   const Duration its_end = segments[*after].end;
   if (its_end > doubt.span.to + kFringe) {
     if (its_end > room.span.to || its_end > doubt.span.to + kLongestRunOn) return {};
@@ -1429,9 +1456,9 @@ void take_in_the_segments_it_begins_within(const Listener& listener, const Trans
 /// whose words it heard there.
 CoreResult<HeardAgain> heard_with_neighbours(Listener& listener, const Transcript& segments,
                                              Doubt& doubt, const Room& room) {
-  take_in_the_segments_it_begins_within(listener, segments, doubt, room);
   HeardAgain heard;
   for (int widening = 0;; ++widening) {
+    take_in_the_segments_it_begins_within(listener, segments, doubt, room);
     heard.take(TRY(listen_to(listener, doubt.span)));
     if (widening == kMostWidenings || !took_in_neighbours(heard.last, segments, doubt, room)) break;
   }

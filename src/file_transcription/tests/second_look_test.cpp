@@ -90,10 +90,11 @@ class Faulty final : public OfflineEngine {
                                          const TranscribeOptions& options) override {
     ++decoded;
     const Duration length = samples_to_duration(samples.size());
+    const Duration from = samples_to_duration(samples.data() - recording_.data());
+    (options.only_the_audio ? pieces : windows).push_back({from, from + length});
     if (options.only_the_audio && length <= made_up_within)
       return Transcript{{.text = made_up, .end = length}};
     Transcript heard = TRY(engine_.transcribe_long(samples, rate, options));
-    const Duration from = samples_to_duration(samples.data() - recording_.data());
     std::erase_if(heard, [&](const TranscriptSegment& segment) {
       return from + segment.end > missed.from && from + segment.start < missed.to;
     });
@@ -115,6 +116,10 @@ class Faulty final : public OfflineEngine {
   /// the piece goes on so long.
   std::string says_after_its_last;
   std::size_t decoded = 0;
+  /// Where each decoding in a whole window, and each on its own audio, began and ended in the
+  /// recording.
+  std::vector<Stretch> windows;
+  std::vector<Stretch> pieces;
 
  private:
   void run_on(Transcript& heard) const {
@@ -213,6 +218,7 @@ class SecondLook : public ::testing::Test {
     Transcript mended = must(file_transcription::look_again(
         faulty, recording_, {.timestamps = true}, std::move(segments), hear));
     decoded_ = faulty.decoded;
+    windows_ = std::move(faulty.windows);
     return mended;
   }
 
@@ -266,8 +272,9 @@ class SecondLook : public ::testing::Test {
   Samples recording_;
   std::vector<Duration> starts_;
   std::vector<Duration> ends_;
-  /// How many stretches the last look decoded again.
+  /// How many stretches the last look decoded again, and where each began and ended.
   std::size_t decoded_ = 0;
+  std::vector<Stretch> windows_;
   /// The faults of Whisper that decoding again meets.
   Stretch missed_;
   Duration made_up_within_{};
@@ -426,6 +433,64 @@ TEST_F(SecondLook, TheFirstWordsOfTheSegmentThatASayingHeardToItsEndRunsIntoAreW
   expect_said_at(mended, "ask what you can do", {starts_[1]});
   expect_said_at(mended, "week", {starts_[2] + 2s});
   EXPECT_THAT(text_of(mended), HasSubstr("The weather will be cold")) << text_of(mended);
+}
+
+TEST_F(SecondLook, EverySegmentBegunWithinTheSayingThatListeningAgainHeardToItsEndIsWrittenOnce) {
+  // Whisper lost the first sentence and began the second late, in four segments. Heard again, the
+  // speech without a segment runs on into the second sentence, which is heard to its end: all
+  // four segments were said there, not only the two nearest.
+  say({"budget", "jfk"});
+  const Duration jfk = starts_[1];
+  const Transcript first{{.text = " Ask not what your country", .start = jfk + 3s, .end = jfk + 5s},
+                         {.text = " can do for you.", .start = jfk + 5s, .end = jfk + 7500ms},
+                         {.text = " Ask what you can do", .start = jfk + 8s, .end = jfk + 9500ms},
+                         {.text = " for your country.", .start = jfk + 9500ms, .end = end()}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "budget", {0s});
+  expect_said_at(mended, "fellow Americans", {jfk});
+  const std::string text = text_of(mended);
+  EXPECT_EQ(text.find("you can do for"), text.rfind("you can do for")) << text;
+}
+
+TEST_F(SecondLook, ADoubtWidenedToASegmentThatBeganInTheMiddleOfASayingIsHeardFromItsStart) {
+  // Whisper's times slid by a sentence: the budget's text lies over the end of the first saying,
+  // the weather's over the budget, and nothing over the weather. Listening again there takes in
+  // the segments whose words it heard, one after another, back to where the first saying was
+  // parted in the middle: heard from there, Whisper may time its last words after later speech.
+  say({"jfk", "budget", "weather"});
+  const Duration parted = 7500ms;
+  const Transcript first{{.text = " And so, my fellow Americans, ask not what your country can do "
+                                  "for you,",
+                          .start = 0s,
+                          .end = parted},
+                         {.text = std::string(kBudget), .start = parted, .end = ends_[0]},
+                         {.text = std::string(kWeather), .start = starts_[1], .end = ends_[1]}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "fellow Americans", {0s});
+  expect_said_at(mended, "budget", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+  for (const Stretch window : windows_) {
+    EXPECT_FALSE(window.from > 1s && window.from < ends_[0] - 1s)
+        << "a window begins at " << to_seconds(window.from) << " s, within the first saying";
+  }
+}
+
+TEST_F(SecondLook, AStretchHeardAgainInSeveralWindowsIsCutInAPauseBetweenSayings) {
+  // Whisper went round over three sayings that take more than a window. Cut in the middle of
+  // one, Whisper may make up the end of a window and give the next one's first words the times
+  // of later speech.
+  say({"jfk", "jfk", "jfk"});
+  Transcript looping;
+  for (std::size_t i = 0; i < 3; ++i) looping.push_back(over_saying(kBudget, i));
+  const Transcript mended = look_again(looping, heard_speech());
+  expect_said_at(mended, "fellow Americans", starts_);
+  for (const Stretch window : windows_) {
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+      EXPECT_FALSE(window.to > starts_[i] + 1s && window.to < ends_[i] - 1s)
+          << "a window ends at " << to_seconds(window.to) << " s, within the saying from "
+          << to_seconds(starts_[i]) << " s";
+    }
+  }
 }
 
 TEST_F(SecondLook, AReplyStaysWhereItsWordsAreHeardAgainOnlyLaterInTheStretch) {
