@@ -1,5 +1,5 @@
 """Quarter-hour readings (`--speech FOLDER`): word errors, the longest run of one text in a row,
-the longest stretch of words lost, the segments that overlap the one before them, those of
+the longest stretch of words lost and of words written that the reading does not say, the segments that overlap the one before them, those of
 several words stamped in almost no time (a text put where its speech is not) and those written
 in a pause, on each road beside whisper-cli with timestamps, for the models that fall into loops
 or drop sentences.
@@ -33,6 +33,10 @@ MOST_POINTS_ABOVE_CLI = {"tiny": 0, "base": 1, "small": 1}
 LONGEST_RUN = 3
 # A lost sentence, not a word or two that the alignment counts as missing.
 LONGEST_LOST_STRETCH = 7
+# Words written that nobody said there: part of a sentence written twice, or made up where a window
+# was cut in the middle of a saying; not a few words heard otherwise. Tiny's decoding changes with
+# the processor, and it hears some words otherwise wherever it decodes them, so it is not held to it.
+LONGEST_ADDED_STRETCH = {"tiny": None, "base": 7, "small": 7}
 # The checks: each model on the two readings that have sent tiny and base into loops, where small
 # has lost a sentence on the first where Whisper's times slid; tiny and base on the last two too.
 CHECKED = {
@@ -76,6 +80,7 @@ def one_reading(context, what, size, reading, roads):
     yield Figure("  whisper-cli: words lost", cli_heard.deletions, "")
     yield Figure("  whisper-cli: longest run of one text", longest_run(cli), "")
     yield Figure("  whisper-cli: longest stretch of words lost", cli_heard.longest_lost(), "")
+    yield Figure("  whisper-cli: longest stretch of words added", cli_heard.longest_added, "")
     yield Figure(
         f"  whisper-cli: segments that start more than {speech_roads.OVERLAP} s before the one before them ends",
         len(speech_roads.overlapping(cli)),
@@ -106,6 +111,12 @@ def one_reading(context, what, size, reading, roads):
             heard.longest_lost(cli_heard),
             "",
             at_most=LONGEST_LOST_STRETCH,
+        )
+        yield Figure(
+            f"  {road}: longest stretch of words added",
+            heard.longest_added,
+            "",
+            at_most=LONGEST_ADDED_STRETCH[size],
         )
         overlaps = speech_roads.overlapping(segments)
         yield Figure(
@@ -145,6 +156,15 @@ class Heard:
         self.rate = 100 * aligned.wer
         self.deletions = aligned.deletions
         self.lost = [False] * len(truth.split())
+        # The most words in a row written where the reference has none.
+        self.longest_added = max(
+            (
+                chunk.hyp_end_idx - chunk.hyp_start_idx
+                for chunk in aligned.alignments[0]
+                if chunk.type == "insert"
+            ),
+            default=0,
+        )
         for chunk in aligned.alignments[0]:
             if chunk.type == "delete":
                 self.lost[chunk.ref_start_idx : chunk.ref_end_idx] = [True] * (
