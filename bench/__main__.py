@@ -17,8 +17,13 @@ from pathlib import Path
 from measuring import Context
 
 ON_REQUEST = {"busy", "long_cost"}
-QUALITY = ["said_twice", "long_speech", "quieter", "quieter_noise", "replies", "noise"]
-SPEECH_FOLDERS = ["english", "words", "noise"]  # What the quality checks read of `--speech`.
+QUALITY = ["said_twice", "long_speech", "quieter", "quieter_noise", "replies", "noise", "call"]
+SPEECH_FOLDERS = [
+    "english",
+    "words",
+    "noise",
+    "speakers",
+]  # What the quality checks read of `--speech`.
 names = sorted(
     path.stem.removeprefix("bench_") for path in Path(__file__).parent.glob("bench_*.py")
 )

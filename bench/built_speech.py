@@ -9,6 +9,7 @@ kept in the asset cache under a name that says how it was made.
 - `noise_alone`: a recording of `noise/`, as it is or louder.
 - `conversation`: a sentence, a one-word reply by another voice (`words/`), another sentence; as
   often as the reply kinds asked for, with pauses between.
+- `call`: not built, but `speakers/`'s recorded call as it is, with its timed text.
 """
 
 import functools
@@ -191,6 +192,26 @@ def long_reading(folder: Path, seed: int, shortest_pause: float, longest_pause: 
     name = f"bench/long-reading/seed{seed}-{shortest_pause}-{longest_pause}.wav"
     text = " ".join(u.text for u in order)
     return Reading(cached(name, make), text, order, starts, ends)
+
+
+def call(speech_folder: Path) -> Reading:
+    """The call between two people of `speakers/`, and what is said when, as its timed text (one
+    line a saying: file, channel, talker, start, end, text) gives it."""
+    recorded = speech_folder / "speakers/two-speakers"
+    lines = [
+        line.split(maxsplit=5) for line in recorded.with_suffix(".stm").read_text().splitlines()
+    ]
+    sayings = [(float(start), float(end), text) for _, _, _, start, end, text in lines]
+
+    def make(target):
+        speech.write_wav(target, speech.read_pcm(recorded.with_suffix(".flac")))
+
+    return Reading(
+        cached("bench/call/two-speakers.wav", make),
+        " ".join(text for _, _, text in sayings),
+        starts=[start for start, _, _ in sayings],
+        ends=[end for _, end, _ in sayings],
+    )
 
 
 @dataclass

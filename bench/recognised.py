@@ -1,5 +1,7 @@
 """Which words of a reference a road's text recognised in their place."""
 
+import itertools
+
 import jiwer
 from whisper_normalizer.english import EnglishTextNormalizer
 
@@ -26,3 +28,44 @@ def words_recognised(parts: list[list[str]], segments) -> list[list[bool]]:
         found.append(hits[start : start + len(part)])
         start += len(part)
     return found
+
+
+class Heard:
+    """What a road heard of the reference text, word by word."""
+
+    def __init__(self, truth: str, text: str):
+        aligned = jiwer.process_words(truth, text)
+        self.rate = 100 * aligned.wer
+        self.deletions = aligned.deletions
+        self.lost = [False] * len(truth.split())
+        # The most words in a row written where the reference has none.
+        self.longest_added = max(
+            (
+                chunk.hyp_end_idx - chunk.hyp_start_idx
+                for chunk in aligned.alignments[0]
+                if chunk.type == "insert"
+            ),
+            default=0,
+        )
+        for chunk in aligned.alignments[0]:
+            if chunk.type == "delete":
+                self.lost[chunk.ref_start_idx : chunk.ref_end_idx] = [True] * (
+                    chunk.ref_end_idx - chunk.ref_start_idx
+                )
+
+    def longest_lost(self, kept_by=None) -> int:
+        """The most words of the reference in a row that this road lost and, if given, `kept_by`
+        did not."""
+        return len(self.worst_lost(kept_by))
+
+    def worst_lost(self, kept_by=None) -> range:
+        """Where in the reference's words that longest stretch lies (the first, if several)."""
+        kept = kept_by.lost if kept_by else [False] * len(self.lost)
+        gone = [lost and not other for lost, other in zip(self.lost, kept, strict=True)]
+        worst, start = range(0), 0
+        for is_gone, run in itertools.groupby(gone):
+            length = len(list(run))
+            if is_gone and length > len(worst):
+                worst = range(start, start + length)
+            start += length
+        return worst

@@ -47,6 +47,18 @@ std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, 
   return end;
 }
 
+std::optional<Duration> first_speech_begins(const HearSpeech& hear, Duration length) {
+  // A window's worth at a time: speech seldom begins later.
+  constexpr Duration kAtATime = 30s;
+  for (Duration from{}; from < length; from += kAtATime) {
+    const Duration to = std::min(from + kAtATime, length);
+    for (const HeardSpeech& speech : hear_one(hear, {from, to})) {
+      if (speech.end > from && speech.begin < to) return std::max(speech.begin, from);
+    }
+  }
+  return std::nullopt;
+}
+
 Duration speech_within(Stretch stretch, std::span<const HeardSpeech> heard) {
   Duration speech{};
   for (const HeardSpeech& piece : heard) {

@@ -71,12 +71,8 @@ CoreResult<Transcript> transcribe_whole(OfflineEngine& engine, SampleView sample
   }
 }
 
-}  // namespace
-
-CoreResult<Transcript> transcribe_recording(OfflineEngine& engine, SampleView samples,
-                                            const TranscribeOptions& options) {
-  if (engine.wants_whole_file()) return transcribe_whole(engine, samples, options);
-
+CoreResult<Transcript> transcribe_window_by_window(OfflineEngine& engine, SampleView samples,
+                                                   const TranscribeOptions& options) {
   TranscribeRequest::FileWindow mode{options};
   mode.options.progress = nullptr;
   const std::vector<SampleView> windows = split_file_windows(samples);
@@ -89,6 +85,35 @@ CoreResult<Transcript> transcribe_recording(OfflineEngine& engine, SampleView sa
     }
     options.progress(static_cast<std::uint32_t>((i + 1) * 100 / windows.size()));
   }
+  return segments;
+}
+
+/// Where to begin decoding a recording that `hear` listens to. After seconds of silence, Whisper
+/// times the words of a first window decoded from its start seconds early, some where nobody
+/// speaks yet, and writes its last sentences again. Such a recording is decoded from a little
+/// before its first speech, as the speech gate keeps, for the detector hears a saying begin after
+/// its first sounds.
+std::size_t where_decoding_begins(SampleView samples, const HearSpeech& hear) {
+  constexpr Duration kLongSilence = 2s;
+  constexpr Duration kBeforeSpeech = 800ms;
+  if (!hear) return 0;
+  const auto begins = first_speech_begins(hear, samples_to_duration(samples.size()));
+  // Where the detector hears nothing, the engine may still hear a quiet talker.
+  if (!begins || *begins < kLongSilence) return 0;
+  return std::min(duration_to_samples(*begins - kBeforeSpeech), samples.size());
+}
+
+}  // namespace
+
+CoreResult<Transcript> transcribe_recording(OfflineEngine& engine, SampleView samples,
+                                            const TranscribeOptions& options,
+                                            const HearSpeech& hear) {
+  const std::size_t begin = where_decoding_begins(samples, hear);
+  const SampleView heard = samples.subspan(begin);
+  Transcript segments =
+      TRY(engine.wants_whole_file() ? transcribe_whole(engine, heard, options)
+                                    : transcribe_window_by_window(engine, heard, options));
+  for (TranscriptSegment& segment : segments) shift_segment(segment, samples_to_duration(begin));
   return segments;
 }
 

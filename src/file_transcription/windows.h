@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dorsk/core/engine.h"
+#include "file_transcription/hearing.h"
 
 namespace dorsk::file_transcription {
 
@@ -15,9 +16,11 @@ std::size_t first_window_size(SampleView samples);
 /// quietest moments.
 std::vector<SampleView> split_file_windows(SampleView samples);
 
-/// Runs an engine over a recording of any length: whole if it wants that, else window by window.
-/// Both callbacks of `options` must be set.
+/// Runs an engine over a recording of any length: whole if it wants that, else window by window,
+/// from a little before the first speech that `hear` finds in it, if given. Both callbacks of
+/// `options` must be set.
 CoreResult<Transcript> transcribe_recording(OfflineEngine& engine, SampleView samples,
-                                            const TranscribeOptions& options);
+                                            const TranscribeOptions& options,
+                                            const HearSpeech& hear = {});
 
 }  // namespace dorsk::file_transcription

@@ -102,7 +102,7 @@ class Worker {
     options.carry_context = !job_.gate_speech;
     options.cancelled = [this] { return cancelled(); };
     options.progress = [this](std::uint32_t percent) { emit_file_progress(percent); };
-    Transcript segments = TRY(transcribe_recording(*engine, samples, options));
+    Transcript segments = TRY(transcribe_recording(*engine, samples, options, hear));
     end_in_silence_after_words(segments, cut_between);
     return look_again(*engine, samples, options, std::move(segments), hear);
   }

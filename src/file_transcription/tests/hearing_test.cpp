@@ -40,6 +40,24 @@ TEST(LastSpeechEnds, CountsFromTheStartOfWhatItAsksAbout) {
   }
 }
 
+TEST(FirstSpeechBegins, IsWhereTheDetectorFirstHearsSpeechAWindowAtATime) {
+  const struct {
+    std::vector<HeardSpeech> heard;
+    std::optional<Duration> begins;
+    std::size_t asked;
+  } cases[] = {
+      {{{7s, 9s}, {12s, 14s}}, 7s, 1},
+      {{{28s, 35s}}, 28s, 1},  // Speech that goes on past a window begins in it.
+      {{{45s, 50s}}, 45s, 2},
+      {{}, std::nullopt, 3},  // Each window of the 70 s, to the end.
+  };
+  for (const auto& [heard, begins, asked] : cases) {
+    Hearing hearing{heard};
+    EXPECT_EQ(first_speech_begins(hearing.callback(), 70s), begins);
+    EXPECT_EQ(hearing.asked.size(), asked);
+  }
+}
+
 TEST(Remembering, HearsEachStretchOnceAndAnswersInTheOrderAsked) {
   Hearing hearing{.speech = {{1s, 3s}}};
   const HearSpeech hear = remembering(hearing.callback());

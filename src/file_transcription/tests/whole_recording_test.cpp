@@ -139,5 +139,30 @@ TEST_F(WholeRecording, WithoutTheTextBeforeToGuideItALoopIsLeftForTheSecondLook)
   EXPECT_THAT(text_of(segments, 0s, 2 * kWindow), Not(HasSubstr("very pleased")));
 }
 
+TEST_F(WholeRecording, ARecordingThatOpensWithSecondsOfSilenceIsDecodedFromJustBeforeItsSpeech) {
+  const struct {
+    std::optional<Duration> speech_begins;
+    Duration decoded_from;
+  } cases[] = {
+      {7s, 6200ms},
+      {1500ms, 0s},        // A breath before the first word is no long silence.
+      {std::nullopt, 0s},  // The engine may hear a talker too quiet for the detector.
+  };
+  for (const auto& [speech_begins, decoded_from] : cases) {
+    const HearSpeech hear = one_by_one([&](Duration, Duration to) {
+      if (!speech_begins) return std::vector<HeardSpeech>{};
+      return std::vector<HeardSpeech>{{*speech_begins, to}};
+    });
+    LoopingModel model(recording_, 10 * kWindow);
+    const Transcript segments = testing::must(transcribe_recording(model, recording_, {}, hear));
+    ASSERT_EQ(model.calls.size(), 1);
+    EXPECT_EQ(model.calls[0].from, decoded_from);
+    // Times count from the start of the recording.
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments.front().start, decoded_from);
+    EXPECT_EQ(segments.back().end, 5 * kWindow);
+  }
+}
+
 }  // namespace
 }  // namespace dorsk::file_transcription
