@@ -10,6 +10,7 @@ kept in the asset cache under a name that says how it was made.
 - `conversation`: a sentence, a one-word reply by another voice (`words/`), another sentence; as
   often as the reply kinds asked for, with pauses between.
 - `call`: not built, but `speakers/`'s recorded call as it is, with its timed text.
+- `call_after_a_silence`: a sentence, then long silence, then the recorded call.
 """
 
 import functools
@@ -211,6 +212,30 @@ def call(speech_folder: Path) -> Reading:
         " ".join(text for _, _, text in sayings),
         starts=[start for start, _, _ in sayings],
         ends=[end for _, end, _ in sayings],
+    )
+
+
+SILENCE_BEFORE_THE_CALL = 25  # Seconds after the sentence, before the call's own silence.
+
+
+def call_after_a_silence(speech_folder: Path) -> Reading:
+    """The first sentence of `english/`, seconds of silence and then the recorded call, as a
+    meeting goes on after a long quiet."""
+    english = speech_folder / "english"
+    sentence = utterances(english)[0]
+    spoken = samples(english, sentence)
+    recorded = call(speech_folder)
+    offset = len(spoken) / speech.RATE + SILENCE_BEFORE_THE_CALL
+
+    def make(target):
+        the_call = np.frombuffer(speech.read_pcm(recorded.path), np.int16)
+        write(target, spoken, silence(SILENCE_BEFORE_THE_CALL), the_call)
+
+    return Reading(
+        cached(f"bench/call/after-{SILENCE_BEFORE_THE_CALL}s-of-silence.wav", make),
+        f"{sentence.text} {recorded.text}",
+        starts=[0.0, *(offset + start for start in recorded.starts)],
+        ends=[len(spoken) / speech.RATE, *(offset + end for end in recorded.ends)],
     )
 
 

@@ -47,11 +47,11 @@ std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, 
   return end;
 }
 
-std::optional<Duration> first_speech_begins(const HearSpeech& hear, Duration length) {
+std::optional<Duration> first_speech_begins(const HearSpeech& hear, Stretch stretch) {
   // A window's worth at a time: speech seldom begins later.
   constexpr Duration kAtATime = 30s;
-  for (Duration from{}; from < length; from += kAtATime) {
-    const Duration to = std::min(from + kAtATime, length);
+  for (Duration from = stretch.from; from < stretch.to; from += kAtATime) {
+    const Duration to = std::min(from + kAtATime, stretch.to);
     for (const HeardSpeech& speech : hear_one(hear, {from, to})) {
       if (speech.end > from && speech.begin < to) return std::max(speech.begin, from);
     }

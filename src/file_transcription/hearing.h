@@ -37,8 +37,8 @@ std::vector<HeardSpeech> hear_one(const HearSpeech& hear, Stretch stretch);
 /// where it finds none.
 std::optional<Duration> last_speech_ends(const HearSpeech& hear, Duration from, Duration to);
 
-/// Where `hear` first finds speech in a recording `length` long; none where it finds none.
-std::optional<Duration> first_speech_begins(const HearSpeech& hear, Duration length);
+/// Where `hear` first finds speech within `stretch` of a recording; none where it finds none.
+std::optional<Duration> first_speech_begins(const HearSpeech& hear, Stretch stretch);
 
 /// How much of `heard` lies within `stretch`.
 Duration speech_within(Stretch stretch, std::span<const HeardSpeech> heard);

@@ -24,52 +24,122 @@ std::vector<SampleView> split_file_windows(SampleView samples) {
 
 namespace {
 
-/// The engine over the whole recording. Where a window's text goes round in a loop, the engine
-/// stops before it, and decodes on from there without the text that led into it: prompted with
-/// a loop, each window after it would repeat it over other speech. A window decoded so afresh may
-/// still go round, for the speech itself may repeat, and is kept.
-CoreResult<Transcript> transcribe_whole(OfflineEngine& engine, SampleView samples,
-                                        const TranscribeOptions& options) {
-  Transcript segments;
-  std::size_t from = 0;
-  std::uint32_t shown = 0;
-  bool afresh = false;
-  // Without the text before to guide it, a window goes round only where its own speech leads.
-  bool watch = options.carry_context;
-  for (;;) {
-    const SampleView rest = samples.subspan(from);
-    TranscribeOptions call = options;
-    call.forget_earlier_calls = afresh;
-    bool looped = false;
-    bool first_window_heard = !afresh;
-    if (watch) {
-      call.window_goes_round = [&](std::string_view text) {
-        if (!std::exchange(first_window_heard, true)) return false;
-        return looped = goes_round(text);
-      };
-    }
-    // The window left out was told as done already.
-    if (options.progress) {
-      call.progress = [&](std::uint32_t percent) {
-        const std::size_t done = from + rest.size() * percent / 100;
-        const std::size_t all = std::max<std::size_t>(samples.size(), 1);
-        shown = std::max(shown, static_cast<std::uint32_t>(done * 100 / all));
-        options.progress(shown);
-      };
-    }
-    Transcript heard = TRY(engine.transcribe_long(rest, kSpeechRate, call));
-    for (TranscriptSegment& segment : heard) {
-      shift_segment(segment, samples_to_duration(from));
-      segments.push_back(std::move(segment));
-    }
-    if (!looped) return segments;
-    const std::size_t reached = segments.empty() ? 0 : duration_to_samples(segments.back().end);
-    // Where decoding afresh got no further, the rest is read on as it comes.
-    watch = reached > from;
-    from = std::clamp(reached, from, samples.size());
-    afresh = true;
-  }
+/// With no text before to guide it, Whisper times the words of a window begun in more silence than
+/// this seconds early, some where nobody speaks yet, and writes its last sentences again.
+constexpr Duration kLongSilenceFirst = 2s;
+/// Guided by the text before, Whisper reads on well over pauses of several seconds between sayings,
+/// and decoding on afresh would lose that guide. A window begun in a silence longer than people
+/// pause between sayings times its words seconds early too, or leaves sayings out.
+constexpr Duration kLongSilenceBetween = 10s;
+
+/// Where decoding that has reached `at` reads on from: a little before the speech after a silence
+/// there of `long_silence` or more, if one follows, and else `at`. A little of the silence is kept,
+/// as the speech gate keeps, for the detector hears a saying begin after its first sounds. Where it
+/// hears no more speech, the engine may still hear a talker too quiet for it.
+std::size_t past_a_long_silence(const HearSpeech& hear, SampleView samples, std::size_t at,
+                                Duration long_silence) {
+  constexpr Duration kBeforeSpeech = 800ms;
+  if (!hear || at >= samples.size()) return at;
+  const Duration from = samples_to_duration(at);
+  const Duration length = samples_to_duration(samples.size());
+  const Stretch soon{from, std::min(from + long_silence, length)};
+  if (speech_within(soon, hear_one(hear, soon)) > Duration{}) return at;
+  const auto begins = first_speech_begins(hear, {from, length});
+  if (!begins || *begins < from + long_silence) return at;
+  return std::clamp(duration_to_samples(*begins - kBeforeSpeech), at, samples.size());
 }
+
+/// The engine over the whole recording, from a little before its first speech, call after call.
+/// Where a window's text goes round in a loop, the engine stops before it, and decodes on from
+/// there without the text that led into it: prompted with a loop, each window after it would
+/// repeat it over other speech. A window decoded so afresh may still go round, for the speech
+/// itself may repeat, and is kept. Where a long silence follows a window, the engine stops too, and
+/// decodes on from a little before the speech after it.
+class WholeRecording {
+ public:
+  WholeRecording(OfflineEngine& engine, SampleView samples, const TranscribeOptions& options,
+                 const HearSpeech& hear)
+      : engine_(engine), samples_(samples), options_(options), hear_(hear) {}
+
+  CoreResult<Transcript> decode() {
+    from_ = past_a_long_silence(hear_, samples_, 0, kLongSilenceFirst);
+    for (;;) {
+      TRY(decode_on());
+      if (looped_) {
+        read_on_afresh();
+      } else if (resumes_) {
+        from_ = *resumes_;
+        afresh_ = false;
+        watch_ = options_.carry_context;
+      } else {
+        return std::move(segments_);
+      }
+    }
+  }
+
+ private:
+  /// One call of the engine, from `from_` to where it stops.
+  CoreResult<> decode_on() {
+    looped_ = false;
+    resumes_.reset();
+    TranscribeOptions call = options_;
+    call.forget_earlier_calls = afresh_;
+    if (watch_)
+      call.window_goes_round = [this](std::string_view text) { return window_goes_round(text); };
+    if (hear_) call.silence_follows = [this](Duration reached) { return silence_follows(reached); };
+    if (options_.progress) call.progress = [this](std::uint32_t percent) { show(percent); };
+    first_window_heard_ = !afresh_;
+    Transcript heard = TRY(engine_.transcribe_long(samples_.subspan(from_), kSpeechRate, call));
+    for (TranscriptSegment& segment : heard) {
+      shift_segment(segment, samples_to_duration(from_));
+      segments_.push_back(std::move(segment));
+    }
+    return {};
+  }
+
+  /// Decoded afresh, the first window has no text before it that could lead it into a loop.
+  bool window_goes_round(std::string_view text) {
+    if (!std::exchange(first_window_heard_, true)) return false;
+    return looped_ = goes_round(text);
+  }
+
+  bool silence_follows(Duration reached) {
+    const std::size_t at = std::min(from_ + duration_to_samples(reached), samples_.size());
+    const std::size_t on = past_a_long_silence(hear_, samples_, at, kLongSilenceBetween);
+    if (on > at) resumes_ = on;
+    return resumes_.has_value();
+  }
+
+  void read_on_afresh() {
+    const std::size_t reached = segments_.empty() ? 0 : duration_to_samples(segments_.back().end);
+    // Where decoding afresh got no further, the rest is read on as it comes.
+    watch_ = reached > from_;
+    from_ = std::clamp(reached, from_, samples_.size());
+    afresh_ = true;
+  }
+
+  /// The window left out was told as done already.
+  void show(std::uint32_t percent) {
+    const std::size_t done = from_ + (samples_.size() - from_) * percent / 100;
+    const std::size_t all = std::max<std::size_t>(samples_.size(), 1);
+    shown_ = std::max(shown_, static_cast<std::uint32_t>(done * 100 / all));
+    options_.progress(shown_);
+  }
+
+  OfflineEngine& engine_;
+  SampleView samples_;
+  const TranscribeOptions& options_;
+  const HearSpeech& hear_;
+  Transcript segments_;
+  std::size_t from_ = 0;
+  std::uint32_t shown_ = 0;
+  bool afresh_ = false;
+  // Without the text before to guide it, a window goes round only where its own speech leads.
+  bool watch_ = options_.carry_context;
+  bool first_window_heard_ = true;
+  bool looped_ = false;
+  std::optional<std::size_t> resumes_;
+};
 
 CoreResult<Transcript> transcribe_window_by_window(OfflineEngine& engine, SampleView samples,
                                                    const TranscribeOptions& options) {
@@ -88,31 +158,14 @@ CoreResult<Transcript> transcribe_window_by_window(OfflineEngine& engine, Sample
   return segments;
 }
 
-/// Where to begin decoding a recording that `hear` listens to. After seconds of silence, Whisper
-/// times the words of a first window decoded from its start seconds early, some where nobody
-/// speaks yet, and writes its last sentences again. Such a recording is decoded from a little
-/// before its first speech, as the speech gate keeps, for the detector hears a saying begin after
-/// its first sounds.
-std::size_t where_decoding_begins(SampleView samples, const HearSpeech& hear) {
-  constexpr Duration kLongSilence = 2s;
-  constexpr Duration kBeforeSpeech = 800ms;
-  if (!hear) return 0;
-  const auto begins = first_speech_begins(hear, samples_to_duration(samples.size()));
-  // Where the detector hears nothing, the engine may still hear a quiet talker.
-  if (!begins || *begins < kLongSilence) return 0;
-  return std::min(duration_to_samples(*begins - kBeforeSpeech), samples.size());
-}
-
 }  // namespace
 
 CoreResult<Transcript> transcribe_recording(OfflineEngine& engine, SampleView samples,
                                             const TranscribeOptions& options,
                                             const HearSpeech& hear) {
-  const std::size_t begin = where_decoding_begins(samples, hear);
-  const SampleView heard = samples.subspan(begin);
-  Transcript segments =
-      TRY(engine.wants_whole_file() ? transcribe_whole(engine, heard, options)
-                                    : transcribe_window_by_window(engine, heard, options));
+  if (engine.wants_whole_file()) return WholeRecording(engine, samples, options, hear).decode();
+  const std::size_t begin = past_a_long_silence(hear, samples, 0, kLongSilenceFirst);
+  Transcript segments = TRY(transcribe_window_by_window(engine, samples.subspan(begin), options));
   for (TranscriptSegment& segment : segments) shift_segment(segment, samples_to_duration(begin));
   return segments;
 }

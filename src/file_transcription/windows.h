@@ -17,8 +17,9 @@ std::size_t first_window_size(SampleView samples);
 std::vector<SampleView> split_file_windows(SampleView samples);
 
 /// Runs an engine over a recording of any length: whole if it wants that, else window by window,
-/// from a little before the first speech that `hear` finds in it, if given. Both callbacks of
-/// `options` must be set.
+/// from a little before the first speech that `hear` finds in it, if given. An engine that wants
+/// the whole recording begins no window in a long silence that `hear` finds either. Both callbacks
+/// of `options` must be set.
 CoreResult<Transcript> transcribe_recording(OfflineEngine& engine, SampleView samples,
                                             const TranscribeOptions& options,
                                             const HearSpeech& hear = {});

@@ -42,18 +42,19 @@ void forward_callbacks(const TranscribeOptions& options, whisper_full_params& pa
 }
 
 /// Whisper reads on from where its last segment ends, a whole window at a time, as long as audio
-/// is left. Before each window, this asks whether to read on. Once its segments reach the end of
-/// the speech, what is left is quiet: another window would cost the encoder as much as one of
-/// speech and could only hear words in the quiet. And where the window before went round in a
-/// loop, its text would prompt the next window into the loop too.
+/// is left. Before each window, this asks whether to read on. Where the window before went round in
+/// a loop, its text would prompt the next window into the loop too. Where a long silence follows,
+/// the next window would begin in it. And once its segments reach the end of the speech, what is
+/// left is quiet: another window would cost the encoder as much as one of speech and could only
+/// hear words in the quiet.
 class WindowWatch {
  public:
   explicit WindowWatch(const TranscribeOptions& options) : options_(options) {}
 
   /// Lives as long as `params` are used.
   void watch(whisper_full_params& params) {
-    const bool ends = options_.speech_ends && options_.timestamps;
-    if (!ends && !options_.window_goes_round) return;
+    const bool timed = options_.timestamps && (options_.speech_ends || options_.silence_follows);
+    if (!timed && !options_.window_goes_round) return;
     params.encoder_begin_callback_user_data = this;
     params.encoder_begin_callback = [](whisper_context*, whisper_state* state, void* self) {
       return static_cast<WindowWatch*>(self)->reads_on(state);
@@ -68,19 +69,24 @@ class WindowWatch {
   bool reads_on(whisper_state* state) {
     const int segments = whisper_full_n_segments_from_state(state);
     const int window_began = std::exchange(written_, segments);
-    if (options_.window_goes_round && segments > window_began) {
-      std::string text;
-      for (int i = window_began; i < segments; ++i)
-        text += or_empty(whisper_full_get_segment_text_from_state(state, i));
-      if (options_.window_goes_round(text)) {
-        looped_from_ = window_began;
-        return false;
-      }
+    if (went_round(state, window_began, segments)) {
+      looped_from_ = window_began;
+      return false;
     }
-    // Nothing is written yet that could reach the end.
-    if (!options_.speech_ends || !options_.timestamps || segments == 0) return true;
-    return lies_beyond(
-        from_centiseconds(whisper_full_get_segment_t1_from_state(state, segments - 1)));
+    // Nothing is written yet that could reach a silence or the end.
+    if (!options_.timestamps || segments == 0) return true;
+    const Duration reached =
+        from_centiseconds(whisper_full_get_segment_t1_from_state(state, segments - 1));
+    if (options_.silence_follows && options_.silence_follows(reached)) return false;
+    return !options_.speech_ends || lies_beyond(reached);
+  }
+
+  bool went_round(whisper_state* state, int window_began, int segments) const {
+    if (!options_.window_goes_round || segments <= window_began) return false;
+    std::string text;
+    for (int i = window_began; i < segments; ++i)
+      text += or_empty(whisper_full_get_segment_text_from_state(state, i));
+    return options_.window_goes_round(text);
   }
 
   bool lies_beyond(Duration reached) {

@@ -85,25 +85,33 @@ TEST(WhisperCpp, AFileHearsTheSameWhateverWasDecodedBeforeIt) {
   for (int again = 0; again < 3; ++again) EXPECT_EQ(heard(), first);
 }
 
-TEST(WhisperCpp, AFileIsReadNoFurtherThanTheSpeechADetectorHeard) {
-  const auto engine = must(create_engine(tiny("en")));
-  // The second sentence lies beyond the first window, where Whisper reads on from the first.
-  const Samples first = testing::speech("budget");
-  const Duration first_ends = samples_to_duration(first.size());
-  Samples samples = first;
+/// The first sentence, and the second where Whisper reads on to it: beyond the first window.
+Samples sentences_a_window_apart() {
+  Samples samples = testing::speech("budget");
   samples.resize(samples.size() + 27 * kSpeechRate);
   std::ranges::copy(testing::speech("weather"), std::back_inserter(samples));
+  return samples;
+}
+
+std::string text_of(OfflineEngine& engine, SampleView audio, const TranscribeOptions& options) {
+  std::string text;
+  for (const auto& segment : must(engine.transcribe_long(audio, kSpeechRate, options)))
+    text += segment.text;
+  return text;
+}
+
+TEST(WhisperCpp, AFileIsReadNoFurtherThanTheSpeechADetectorHeard) {
+  const auto engine = must(create_engine(tiny("en")));
+  const Samples first = testing::speech("budget");
+  const Duration first_ends = samples_to_duration(first.size());
+  const Samples samples = sentences_a_window_apart();
   int asked = 0;
   const auto text_with = [&](SampleView audio, std::optional<Duration> speech_ends) {
     asked = 0;
-    std::string text;
-    const TranscribeOptions options{.timestamps = true, .speech_ends = [&, speech_ends] {
+    return text_of(*engine, audio, {.timestamps = true, .speech_ends = [&, speech_ends] {
                                       ++asked;
                                       return speech_ends;
-                                    }};
-    for (const auto& segment : must(engine->transcribe_long(audio, kSpeechRate, options)))
-      text += segment.text;
-    return text;
+                                    }});
   };
 
   EXPECT_THAT(text_with(samples, {}),
@@ -117,24 +125,39 @@ TEST(WhisperCpp, AFileIsReadNoFurtherThanTheSpeechADetectorHeard) {
   EXPECT_EQ(asked, 0);
 }
 
+TEST(WhisperCpp, WhereTheCallerSaysASilenceFollowsAWindowReadingStopsAndKeepsWhatItWrote) {
+  const auto engine = must(create_engine(tiny("en")));
+  const Samples samples = sentences_a_window_apart();
+  std::vector<Duration> asked;
+  const auto text_with = [&](bool silence_follows) {
+    asked.clear();
+    return text_of(*engine, samples, {.timestamps = true, .silence_follows = [&](Duration reached) {
+                                        asked.push_back(reached);
+                                        return silence_follows;
+                                      }});
+  };
+
+  EXPECT_THAT(text_with(false), ::testing::AllOf(HasSubstr("budget"), HasSubstr("windy")));
+  const std::string told = text_with(true);
+  EXPECT_THAT(told, HasSubstr("budget"));
+  EXPECT_THAT(told, ::testing::Not(HasSubstr("windy")));
+  // Asked once, with where the first sentence's text ends.
+  ASSERT_EQ(asked.size(), 1);
+  const Duration first_ends = samples_to_duration(testing::speech("budget").size());
+  EXPECT_NEAR(to_seconds(asked.front()), to_seconds(first_ends), 1.0);
+}
+
 TEST(WhisperCpp, AWindowWhoseTextTheCallerSaysGoesRoundIsLeftOutAndReadingStopsThere) {
   const auto engine = must(create_engine(tiny("en")));
-  // Two windows: Whisper reads on from the first sentence to the one beyond it.
-  Samples samples = testing::speech("budget");
-  samples.resize(samples.size() + 27 * kSpeechRate);
-  std::ranges::copy(testing::speech("weather"), std::back_inserter(samples));
+  const Samples samples = sentences_a_window_apart();
   std::vector<std::string> asked;
   const auto text_with = [&](bool goes_round) {
     asked.clear();
-    const TranscribeOptions options{.timestamps = true,
-                                    .window_goes_round = [&](std::string_view text) {
-                                      asked.emplace_back(text);
-                                      return goes_round;
-                                    }};
-    std::string text;
-    for (const auto& segment : must(engine->transcribe_long(samples, kSpeechRate, options)))
-      text += segment.text;
-    return text;
+    return text_of(*engine, samples,
+                   {.timestamps = true, .window_goes_round = [&](std::string_view text) {
+                      asked.emplace_back(text);
+                      return goes_round;
+                    }});
   };
 
   EXPECT_THAT(text_with(false), ::testing::AllOf(HasSubstr("budget"), HasSubstr("windy")));

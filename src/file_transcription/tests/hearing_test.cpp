@@ -53,9 +53,14 @@ TEST(FirstSpeechBegins, IsWhereTheDetectorFirstHearsSpeechAWindowAtATime) {
   };
   for (const auto& [heard, begins, asked] : cases) {
     Hearing hearing{heard};
-    EXPECT_EQ(first_speech_begins(hearing.callback(), 70s), begins);
+    EXPECT_EQ(first_speech_begins(hearing.callback(), {0s, 70s}), begins);
     EXPECT_EQ(hearing.asked.size(), asked);
   }
+  // From later in the recording, speech before is not heard, and speech going on is.
+  Hearing hearing{{{7s, 9s}, {45s, 50s}}};
+  EXPECT_EQ(first_speech_begins(hearing.callback(), {10s, 70s}), 45s);
+  EXPECT_THAT(hearing.asked, ElementsAre(std::pair(10s, 40s), std::pair(40s, 70s)));
+  EXPECT_EQ(first_speech_begins(hearing.callback(), {8s, 70s}), 8s);
 }
 
 TEST(Remembering, HearsEachStretchOnceAndAnswersInTheOrderAsked) {

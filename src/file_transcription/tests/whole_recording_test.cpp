@@ -19,9 +19,10 @@ constexpr std::array<std::string_view, 4> kSpeech{
 };
 
 /// Reads a recording in windows of 30 s as whisper.cpp does, one sentence a window, asking
-/// before each window whether to read on. Prompted with the text before it, the window at
-/// `loop_from` goes round in a loop, and so does every window after it in the same call; read
-/// afresh, it hears its speech, unless that `repeats`. A real model cannot be made to loop.
+/// before each window whether it goes round and whether a silence follows. Prompted with the text
+/// before it, the window at `loop_from` goes round in a loop, and so does every window after it in
+/// the same call; read afresh, it hears its speech, unless that `repeats`. A real model cannot be
+/// made to loop.
 class LoopingModel final : public OfflineEngine {
  public:
   LoopingModel(SampleView recording, Duration loop_from, bool repeats = false)
@@ -54,6 +55,9 @@ class LoopingModel final : public OfflineEngine {
         written.pop_back();
         break;
       }
+      if (!written.empty() && options.silence_follows &&
+          options.silence_follows(written.back().end))
+        break;
       const bool afresh = at == Duration{} && options.forget_earlier_calls;
       looping = looping || (from + at == loop_from_ && (!afresh || repeats_));
       const auto window = static_cast<std::size_t>((from + at) / kWindow);
@@ -160,6 +164,31 @@ TEST_F(WholeRecording, ARecordingThatOpensWithSecondsOfSilenceIsDecodedFromJustB
     // Times count from the start of the recording.
     ASSERT_FALSE(segments.empty());
     EXPECT_EQ(segments.front().start, decoded_from);
+    EXPECT_EQ(segments.back().end, 5 * kWindow);
+  }
+}
+
+TEST_F(WholeRecording, AfterALongSilenceDecodingGoesOnFromJustBeforeTheSpeech) {
+  const struct {
+    Duration silence_ends;
+    std::vector<Duration> decoded_from;
+  } cases[] = {
+      {72s, {0s, 71200ms}},
+      {68s, {0s}},  // A pause that Whisper reads on over, guided by the text before.
+  };
+  for (const auto& [silence_ends, decoded_from] : cases) {
+    // Nobody speaks from the end of the second window.
+    const HearSpeech hear = one_by_one([&](Duration, Duration) {
+      return std::vector<HeardSpeech>{{0s, 2 * kWindow}, {silence_ends, 5 * kWindow}};
+    });
+    LoopingModel model(recording_, 10 * kWindow);
+    const Transcript segments = testing::must(transcribe_recording(model, recording_, {}, hear));
+    ASSERT_EQ(model.calls.size(), decoded_from.size()) << to_seconds(silence_ends);
+    for (std::size_t i = 0; i < decoded_from.size(); ++i)
+      EXPECT_EQ(model.calls[i].from, decoded_from[i]);
+    // Nothing is written where nobody speaks, and times count from the recording's start.
+    EXPECT_EQ(segments[1].end, 2 * kWindow);
+    EXPECT_EQ(segments[2].start, decoded_from.back() == 0s ? 2 * kWindow : decoded_from.back());
     EXPECT_EQ(segments.back().end, 5 * kWindow);
   }
 }

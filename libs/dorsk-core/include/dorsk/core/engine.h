@@ -44,6 +44,12 @@ struct TranscribeOptions {
   /// stops and leaves that window out, for the caller to decode on from there without the text
   /// that led into the loop. May be empty.
   std::function<bool(std::string_view)> window_goes_round;
+  /// Asked before each window after the first that an engine reading window by window would read,
+  /// with where its text so far reaches: whether a long silence follows there. Whisper times the
+  /// words of a window begun in a long silence seconds early, some where nobody speaks yet. Once it
+  /// says yes, the engine stops, for the caller to decode on from a little before the speech after
+  /// the silence. May be empty.
+  std::function<bool(Duration)> silence_follows;
 };
 
 struct TranscribeRequest {
