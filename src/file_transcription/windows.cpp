@@ -32,6 +32,17 @@ constexpr Duration kLongSilenceFirst = 2s;
 /// pause between sayings times its words seconds early too, or leaves sayings out.
 constexpr Duration kLongSilenceBetween = 10s;
 
+/// Whether `hear` finds speech between two times. Listening has its cost, and after most windows
+/// the next saying begins within a breath, so the first seconds are heard on their own first.
+bool speech_follows(const HearSpeech& hear, Duration from, Duration to) {
+  constexpr Duration kFirstHeard = 2s;
+  const auto heard_within = [&](Stretch stretch) {
+    return speech_within(stretch, hear_one(hear, stretch)) > Duration{};
+  };
+  const Stretch first{from, std::min(from + kFirstHeard, to)};
+  return heard_within(first) || (first.to < to && heard_within({from, to}));
+}
+
 /// Where decoding that has reached `at` reads on from: a little before the speech after a silence
 /// there of `long_silence` or more, if one follows, and else `at`. A little of the silence is kept,
 /// as the speech gate keeps, for the detector hears a saying begin after its first sounds. Where it
@@ -42,8 +53,7 @@ std::size_t past_a_long_silence(const HearSpeech& hear, SampleView samples, std:
   if (!hear || at >= samples.size()) return at;
   const Duration from = samples_to_duration(at);
   const Duration length = samples_to_duration(samples.size());
-  const Stretch soon{from, std::min(from + long_silence, length)};
-  if (speech_within(soon, hear_one(hear, soon)) > Duration{}) return at;
+  if (speech_follows(hear, from, std::min(from + long_silence, length))) return at;
   const auto begins = first_speech_begins(hear, {from, length});
   if (!begins || *begins < from + long_silence) return at;
   return std::clamp(duration_to_samples(*begins - kBeforeSpeech), at, samples.size());
