@@ -34,6 +34,8 @@ HearSpeech remembering(HearSpeech hear) {
   };
 }
 
+Duration middle_of(Stretch stretch) { return stretch.from + (stretch.to - stretch.from) / 2; }
+
 std::vector<HeardSpeech> hear_one(const HearSpeech& hear, Stretch stretch) {
   return hear({&stretch, 1}).front();
 }

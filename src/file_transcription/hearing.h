@@ -18,6 +18,9 @@ struct Stretch {
   bool operator==(const Stretch&) const = default;
 };
 
+/// Halfway between the two times of `stretch`.
+Duration middle_of(Stretch stretch);
+
 /// Where the voice detector hears speech in each of `stretches` of the recording, in their order,
 /// each heard from a fresh start.
 using HearSpeech =
