@@ -86,14 +86,35 @@ std::vector<SegmentRun> written_again_soon(const Transcript& segments) {
   return runs;
 }
 
+/// Whether Whisper stamped the several words of `segment` in far less time than they take said
+/// briskly.
+bool in_almost_no_time(const TranscriptSegment& segment) {
+  return words_of(segment.text).size() >= kSeveralWords &&
+         segment.end - segment.start < briskest_speech_of(segment.text) / 2;
+}
+
+/// The runs around each segment in almost no time, from the segment before it to the one after: a
+/// text made up where nobody spoke, or the end of a sentence whose time the segment before took,
+/// and only a decoding of that speech alone tells which.
+std::vector<SegmentRun> written_in_almost_no_time(const Transcript& segments) {
+  std::vector<SegmentRun> runs;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (in_almost_no_time(segments[i]))
+      runs.push_back({i == 0 ? 0 : i - 1, std::min(i + 2, segments.size())});
+  }
+  return runs;
+}
+
 /// Where to listen again, in time order and apart from one another: over each loop, each run of
-/// overfull segments and each sentence written again soon, as far as the segments around it; and
-/// around speech in a pause between segments. A recording `length` long; segments in time order.
+/// overfull segments, each sentence written again soon and each text in almost no time, as far as
+/// the segments around it; and around speech in a pause between segments. A recording `length`
+/// long; segments in time order.
 std::vector<Doubt> doubts_in(const Transcript& segments, Duration length,
                              std::span<const SegmentRun> skipping, const HearSpeech& hear) {
   std::vector<SegmentRun> runs = looping_runs(segments);
   std::ranges::copy(skipping, std::back_inserter(runs));
   std::ranges::copy(written_again_soon(segments), std::back_inserter(runs));
+  std::ranges::copy(written_in_almost_no_time(segments), std::back_inserter(runs));
   const std::vector<SegmentRun> garbled = joined(std::move(runs));
   const auto start_of = [&](std::size_t index) {
     return index < segments.size() ? segments[index].start : length;
@@ -377,6 +398,24 @@ Room room_for(std::span<const Doubt> doubts, std::size_t i, std::size_t segments
   const bool last = i + 1 == doubts.size();
   return {{first ? 0 : doubts[i - 1].replaced.last, last ? segments : doubts[i + 1].replaced.first},
           {first ? Duration{} : doubts[i - 1].span.to, last ? length : doubts[i + 1].span.from}};
+}
+
+/// Where `doubt`, found once the others were heard, may grow back among `segments` without meeting
+/// what `mends` replace or the stretches that `doubts` heard, up to its own end.
+Room room_among(std::span<const Mend> mends, std::span<const Doubt> doubts, const Doubt& doubt,
+                const Transcript& segments) {
+  Room room{{0, doubt.replaced.last}, {Duration{}, doubt.span.to}};
+  for (const Mend& mend : mends) {
+    if (mend.replaced.last <= doubt.replaced.first)
+      room.segments.first = std::max(room.segments.first, mend.replaced.last);
+  }
+  if (room.segments.first > 0) room.span.from = segments[room.segments.first - 1].end;
+  for (const Doubt& before : doubts) {
+    if (before.replaced.last <= doubt.replaced.first && before.span.to <= doubt.span.from)
+      room.span.from = std::max(room.span.from, before.span.to);
+  }
+  room.span.from = std::min(room.span.from, doubt.span.from);
+  return room;
 }
 
 /// The farthest segment before the doubt, or after it, within `kNeighbours` and `room`, whose
@@ -712,8 +751,8 @@ std::optional<Transcript> written_as_heard(std::span<const TranscriptSegment> wr
 /// one says a little otherwise is not put back as well, for its times may have slid onto other
 /// speech; one that the last one lost is, where its start places it among the words, its times
 /// moved into the room there. Where the last heard the same words as the first decoding, those
-/// stay, for the text before guided them; where it heard them at other times, they are parted
-/// where its sayings part them and put at their times.
+/// stay, for the text before guided them; where it heard them at other times, or a segment of them
+/// is in almost no time, they are parted where its sayings part them and put at their times.
 CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Transcript& segments,
                                   const Doubt& doubt, const std::set<std::size_t>& looping) {
   const auto [first, last] = doubt.replaced;
@@ -722,7 +761,8 @@ CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Tr
                                          [&](std::size_t i) { return looping.contains(i); });
   const Transcript last_decoding = heard.last;
   if (!replaced.empty() && !loops && hear_the_same(text_of(last_decoding), text_of(replaced))) {
-    if (!begins_where_heard(replaced, last_decoding)) {
+    if (!begins_where_heard(replaced, last_decoding) ||
+        std::ranges::any_of(replaced, in_almost_no_time)) {
       if (auto parted = written_as_heard(replaced, last_decoding)) return std::move(*parted);
     }
     return Transcript(replaced.begin(), replaced.end());
@@ -771,9 +811,12 @@ void one_after_another(Transcript& segments) {
   }
 }
 
-/// `segments` with those that each mend replaces replaced, in their order.
+}  // namespace
+
 Transcript spliced(Transcript segments, std::vector<Mend> mends) {
-  std::ranges::sort(mends, {}, [](const Mend& mend) { return mend.replaced.first; });
+  std::ranges::sort(mends, {}, [](const Mend& mend) {
+    return std::pair(mend.replaced.first, mend.replaced.last);
+  });
   Transcript mended;
   std::size_t next = 0;
   for (Mend& mend : mends) {
@@ -786,6 +829,8 @@ Transcript spliced(Transcript segments, std::vector<Mend> mends) {
   one_after_another(mended);
   return mended;
 }
+
+namespace {
 
 /// Whether a mend replaces segment `index`.
 bool mended(std::span<const Mend> mends, std::size_t index) {
@@ -818,12 +863,25 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                      TRY(what_stays(listener, std::move(heard), segments, doubts[i], looping))});
   }
   // A segment that a doubt took in was heard again with the speech around it.
+  std::vector<Doubt> ran_short;
   for (const GoingOn& going_on : overfull.going_on) {
     if (cancelled()) return segments;
     const std::size_t index = going_on.index;
     if (mended(mends, index)) continue;
     const bool next_is_free = index + 1 < segments.size() && !mended(mends, index + 1);
-    mends.push_back(TRY(parted_after_its_words(listener, segments, going_on, next_is_free)));
+    const bool ahead_is_free = index > 0 && !mended(mends, index - 1);
+    AfterItsWords parted =
+        TRY(parted_after_its_words(listener, segments, going_on, next_is_free, ahead_is_free));
+    mends.push_back(std::move(parted.mend));
+    if (const auto span = parted.heard_again_with_the_one_ahead)
+      ran_short.push_back({*span, {index - 1, index}});
+  }
+  for (Doubt& doubt : ran_short) {
+    if (cancelled()) return segments;
+    const Room room = room_among(mends, doubts, doubt, segments);
+    HeardAgain heard = TRY(heard_with_neighbours(listener, segments, doubt, room));
+    mends.push_back(
+        {doubt.replaced, TRY(what_stays(listener, std::move(heard), segments, doubt, looping))});
   }
   const std::size_t mend_count = mends.size();
   Transcript parted = TRY(parted_between_sayings(

@@ -2,6 +2,7 @@
 
 #include "dorsk/core/engine.h"
 #include "file_transcription/hearing.h"
+#include "file_transcription/mend.h"
 
 namespace dorsk::file_transcription {
 
@@ -16,6 +17,11 @@ namespace dorsk::file_transcription {
 CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                                   const TranscribeOptions& options, Transcript segments,
                                   const HearSpeech& hear);
+
+/// `segments` with those that each mend replaces replaced, in their order, each segment after the
+/// one before. What a mend puts in a pause, replacing none, goes before the segment after it,
+/// whatever replaces that one.
+Transcript spliced(Transcript segments, std::vector<Mend> mends);
 
 /// What the gate's detector heard, on the timeline of the gated speech.
 std::vector<HeardSpeech> heard_in_gated_speech(const GatedSpeech& gated);

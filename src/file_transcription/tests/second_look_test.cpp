@@ -284,6 +284,31 @@ class SecondLook : public ::testing::Test {
   std::string says_after_its_last_;
 };
 
+TEST(Spliced, WhatIsHeardInAPauseGoesBeforeTheMendOfTheSegmentAfterIt) {
+  // Speech heard in each pause, and the segment after each parted, mended in either order.
+  Transcript segments;
+  std::vector<Mend> mends;
+  for (int i = 0; i < 20; ++i) {
+    const Duration start = 2s * i + 1s;
+    const std::string text = " Segment " + std::to_string(i) + ".";
+    const auto index = static_cast<std::size_t>(i);
+    segments.push_back({.text = text, .start = start, .end = start + 1s});
+    mends.push_back({{index, index + 1}, {{.text = text, .start = start, .end = start + 1s}}});
+    mends.push_back(
+        {{index, index}, {{.text = " Reply.", .start = start - 800ms, .end = start - 200ms}}});
+  }
+  for (const bool reversed : {false, true}) {
+    std::vector<Mend> in_order = mends;
+    if (reversed) std::ranges::reverse(in_order);
+    const Transcript mended = spliced(segments, in_order);
+    ASSERT_EQ(mended.size(), 40U);
+    for (std::size_t i = 0; i < mended.size(); ++i) {
+      EXPECT_EQ(mended[i].text, i % 2 == 0 ? " Reply." : segments[i / 2].text) << i;
+      EXPECT_EQ(mended[i].start, 2s * static_cast<int>(i / 2) + (i % 2 == 0 ? 200ms : 1s)) << i;
+    }
+  }
+}
+
 TEST_F(SecondLook, TheSpeechUnderALoopIsHeardAgain) {
   Transcript looping;
   for (const Duration start : {0s, 5s, 10s}) {
@@ -383,6 +408,45 @@ TEST_F(SecondLook, WhereWhisperWroteTheNextSentenceTwiceOverASecondSayingBothSay
   // Decoded with the saying before it, the sentence may begin in that saying's segment.
   EXPECT_EQ(starts_of(mended, "garden").size(), 1) << text_of(mended);
   expect_said_at(mended, "budget", {starts_[3]});
+}
+
+TEST_F(SecondLook, ASentenceSaidTwiceStaysTwiceWhereWhisperWroteItOnceAndTheTextsAfterItEarly) {
+  say({"contract", "contract", "jfk", "weather"});
+  // Whisper wrote the sentence said twice once, and the texts after it each a sentence early, so
+  // that the last one's segment begins with the end of the speech before it, ahead of a pause.
+  const Duration early = ends_[2] - 3s;
+  const Transcript slid{over_saying(kContract, 0),
+                        {.text = std::string(kCountry), .start = starts_[1], .end = early},
+                        {.text = std::string(kWeather), .start = early, .end = end()}};
+  const Transcript mended = look_again(slid, heard_speech());
+  expect_said_at(mended, "new contract", {starts_[0], starts_[1]});
+  expect_said_at(mended, "fellow Americans", {starts_[2]});
+  expect_said_at(mended, "windy", {starts_[3]});
+  EXPECT_EQ(starts_of(mended, "your country").size(), 1U) << text_of(mended);
+}
+
+TEST_F(SecondLook, ATextInAlmostNoTimeIsHeardAgainWithTheSegmentsAroundIt) {
+  say({"budget", "contract"}, {}, {2s});
+  // Whisper made a sentence up in the pause, in a fraction of a second; or stamped the last words
+  // of the first sentence so, at its end, the segment before having taken their time.
+  const std::string made_up = " He has seen but the world is not so much of a sin.";
+  const Duration pause = ends_[0] + 1s;
+  const Transcript first_words{
+      {.text = " We need to approve the budget before the end", .end = ends_[0]},
+      {.text = " of the month.", .start = ends_[0], .end = ends_[0] + 80ms},
+      over_saying(kContract, 1)};
+  const Transcript made_up_in_the_pause{over_saying(kBudget, 0),
+                                        {.text = made_up, .start = pause, .end = pause + 600ms},
+                                        over_saying(kContract, 1)};
+  for (const Transcript& first : {first_words, made_up_in_the_pause}) {
+    const Transcript mended = look_again(first, heard_speech());
+    SCOPED_TRACE(text_of(mended));
+    EXPECT_THAT(text_of(mended), Not(HasSubstr("so much of a sin")));
+    expect_said_at(mended, "budget", {starts_[0]});
+    expect_said_at(mended, "new contract", {starts_[1]});
+    for (const TranscriptSegment& segment : mended)
+      EXPECT_GE(segment.end - segment.start, 500ms) << segment.text;
+  }
 }
 
 TEST_F(SecondLook, SpeechWithoutASegmentHeardAgainAsOneSentenceWithABreathStaysOneSentence) {
