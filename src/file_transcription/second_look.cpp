@@ -400,24 +400,6 @@ Room room_for(std::span<const Doubt> doubts, std::size_t i, std::size_t segments
           {first ? Duration{} : doubts[i - 1].span.to, last ? length : doubts[i + 1].span.from}};
 }
 
-/// Where `doubt`, found once the others were heard, may grow back among `segments` without meeting
-/// what `mends` replace or the stretches that `doubts` heard, up to its own end.
-Room room_among(std::span<const Mend> mends, std::span<const Doubt> doubts, const Doubt& doubt,
-                const Transcript& segments) {
-  Room room{{0, doubt.replaced.last}, {Duration{}, doubt.span.to}};
-  for (const Mend& mend : mends) {
-    if (mend.replaced.last <= doubt.replaced.first)
-      room.segments.first = std::max(room.segments.first, mend.replaced.last);
-  }
-  if (room.segments.first > 0) room.span.from = segments[room.segments.first - 1].end;
-  for (const Doubt& before : doubts) {
-    if (before.replaced.last <= doubt.replaced.first && before.span.to <= doubt.span.from)
-      room.span.from = std::max(room.span.from, before.span.to);
-  }
-  room.span.from = std::min(room.span.from, doubt.span.from);
-  return room;
-}
-
 /// The farthest segment before the doubt, or after it, within `kNeighbours` and `room`, whose
 /// words listening again heard.
 std::optional<std::size_t> farthest_heard_again(const Transcript& again, const Transcript& segments,
@@ -863,25 +845,12 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
                      TRY(what_stays(listener, std::move(heard), segments, doubts[i], looping))});
   }
   // A segment that a doubt took in was heard again with the speech around it.
-  std::vector<Doubt> ran_short;
   for (const GoingOn& going_on : overfull.going_on) {
     if (cancelled()) return segments;
     const std::size_t index = going_on.index;
     if (mended(mends, index)) continue;
     const bool next_is_free = index + 1 < segments.size() && !mended(mends, index + 1);
-    const bool ahead_is_free = index > 0 && !mended(mends, index - 1);
-    AfterItsWords parted =
-        TRY(parted_after_its_words(listener, segments, going_on, next_is_free, ahead_is_free));
-    mends.push_back(std::move(parted.mend));
-    if (const auto span = parted.heard_again_with_the_one_ahead)
-      ran_short.push_back({*span, {index - 1, index}});
-  }
-  for (Doubt& doubt : ran_short) {
-    if (cancelled()) return segments;
-    const Room room = room_among(mends, doubts, doubt, segments);
-    HeardAgain heard = TRY(heard_with_neighbours(listener, segments, doubt, room));
-    mends.push_back(
-        {doubt.replaced, TRY(what_stays(listener, std::move(heard), segments, doubt, looping))});
+    mends.push_back(TRY(parted_after_its_words(listener, segments, going_on, next_is_free)));
   }
   const std::size_t mend_count = mends.size();
   Transcript parted = TRY(parted_between_sayings(

@@ -112,13 +112,6 @@ std::optional<std::string> said_before(const Transcript& heard, const Transcript
   return said;
 }
 
-/// Whether `before`, the speech before a pause heard alone, says only words with which `ahead`,
-/// the segment ahead of the one whose pause it is, ends: the end of that one's saying, though its
-/// times ended before.
-bool ends_the_saying_of(const Transcript& before, const TranscriptSegment& ahead) {
-  return holds_among_its_last_words(ahead.text, text_of(before));
-}
-
 /// What stays of `segment`, whose speech after its pause runs on into `next`. That speech is heard
 /// alone to the end of `next`; where it says the segment's last words before those of `next`,
 /// they were said there, and the segment is parted before them. Otherwise it stays.
@@ -173,15 +166,12 @@ bool another_saying_than(const TranscriptSegment& segment, std::string_view hear
   return words_of(heard).size() >= kSeveralWords && says_other_words_than(segment.text, heard);
 }
 
-CoreResult<AfterItsWords> parted_after_its_words(Listener& listener, const Transcript& segments,
-                                                 const GoingOn& going_on, bool next_is_free,
-                                                 bool ahead_is_free) {
+CoreResult<Mend> parted_after_its_words(Listener& listener, const Transcript& segments,
+                                        const GoingOn& going_on, bool next_is_free) {
   const std::size_t index = going_on.index;
   const TranscriptSegment& segment = segments[index];
   const TranscriptSegment* next = index + 1 < segments.size() ? &segments[index + 1] : nullptr;
-  const auto its_own = [&](Transcript kept) {
-    return AfterItsWords{{{index, index + 1}, std::move(kept)}, std::nullopt};
-  };
+  const auto its_own = [&](Transcript kept) { return Mend{{index, index + 1}, std::move(kept)}; };
   if (going_on.after == After::the_next_ones_words)
     return its_own(TRY(parted_before_what_runs_into(listener, segment, going_on, *next)));
   const Duration cut = middle_of(going_on.pause);
@@ -193,9 +183,7 @@ CoreResult<AfterItsWords> parted_after_its_words(Listener& listener, const Trans
   }
   if (next && !unsaid_by(segment, after).empty() && TRY(begins_the_next(listener, cut, *next))) {
     if (!next_is_free) return its_own({segment});
-    return AfterItsWords{
-        {{index, index + 2}, next_begun_after_the_pause(segment, *next, going_on.pause)},
-        std::nullopt};
+    return Mend{{index, index + 2}, next_begun_after_the_pause(segment, *next, going_on.pause)};
   }
   Transcript before = TRY(listener.decode_alone({segment.start, cut}, Reading::only_the_audio));
   Transcript kept;
@@ -203,11 +191,6 @@ CoreResult<AfterItsWords> parted_after_its_words(Listener& listener, const Trans
     kept.push_back(fitted(segment, segment.start, going_on.pause.from));
     append(kept, std::move(after));
   } else if (says_all_after(after, segment) || said_after_another_saying(before, after, segment)) {
-    const TranscriptSegment* ahead = index > 0 ? &segments[index - 1] : nullptr;
-    if (ahead && ahead_is_free && ends_the_saying_of(before, *ahead)) {
-      return AfterItsWords{{{index, index + 1}, {fitted(segment, going_on.pause.to, segment.end)}},
-                           Stretch{ahead->start, cut}};
-    }
     kept = std::move(before);
     kept.push_back(fitted(segment, going_on.pause.to, segment.end));
   } else {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include "dorsk/core/transcript.h"
 #include "file_transcription/listener.h"
 #include "file_transcription/mend.h"
@@ -25,16 +23,6 @@ bool says_only_its_last_words(const TranscriptSegment& segment, const GoingOn& g
 /// end of the saying before it, or made up.
 bool another_saying_than(const TranscriptSegment& segment, std::string_view heard);
 
-/// What stays of a segment whose speech goes on after a pause; and where the speech before the
-/// pause ends the saying of the segment ahead of it, the stretch from that one's start to the
-/// middle of the pause. That one's times ended before its speech did: Whisper's times may have
-/// slid there by a sentence and written one nowhere, and only hearing it again tells which words
-/// were said where.
-struct AfterItsWords {
-  Mend mend;
-  std::optional<Stretch> heard_again_with_the_one_ahead;
-};
-
 /// What stays of the segment whose speech goes on after a pause, as `going_on` tells, among
 /// `segments`; and of the next one too where `next_is_free`, no other mend replacing it. Where
 /// that speech runs on into the next segment, it is heard with that one's words. Otherwise the
@@ -45,11 +33,9 @@ struct AfterItsWords {
 /// words stay on the side that says all of them; before the pause where the speech there says
 /// nearly their letters and the speech after is another saying; or after it where the speech there
 /// begins with them and the speech before says other words. The other side keeps what was heard
-/// there, but for the end of the saying of the segment ahead where `ahead_is_free`: that is heard
-/// again with it. Where neither side says all its words, they go on over the pause, and it stays:
-/// alone, a model may hear the rest of a sentence as other words, or make some up.
-CoreResult<AfterItsWords> parted_after_its_words(Listener& listener, const Transcript& segments,
-                                                 const GoingOn& going_on, bool next_is_free,
-                                                 bool ahead_is_free);
+/// there. Where neither does, its words go on over the pause, and it stays: alone, a model may hear
+/// the rest of a sentence as other words, or make some up.
+CoreResult<Mend> parted_after_its_words(Listener& listener, const Transcript& segments,
+                                        const GoingOn& going_on, bool next_is_free);
 
 }  // namespace dorsk::file_transcription

@@ -410,21 +410,6 @@ TEST_F(SecondLook, WhereWhisperWroteTheNextSentenceTwiceOverASecondSayingBothSay
   expect_said_at(mended, "budget", {starts_[3]});
 }
 
-TEST_F(SecondLook, ASentenceSaidTwiceStaysTwiceWhereWhisperWroteItOnceAndTheTextsAfterItEarly) {
-  say({"contract", "contract", "jfk", "weather"});
-  // Whisper wrote the sentence said twice once, and the texts after it each a sentence early, so
-  // that the last one's segment begins with the end of the speech before it, ahead of a pause.
-  const Duration early = ends_[2] - 3s;
-  const Transcript slid{over_saying(kContract, 0),
-                        {.text = std::string(kCountry), .start = starts_[1], .end = early},
-                        {.text = std::string(kWeather), .start = early, .end = end()}};
-  const Transcript mended = look_again(slid, heard_speech());
-  expect_said_at(mended, "new contract", {starts_[0], starts_[1]});
-  expect_said_at(mended, "fellow Americans", {starts_[2]});
-  expect_said_at(mended, "windy", {starts_[3]});
-  EXPECT_EQ(starts_of(mended, "your country").size(), 1U) << text_of(mended);
-}
-
 TEST_F(SecondLook, ATextInAlmostNoTimeIsHeardAgainWithTheSegmentsAroundIt) {
   say({"budget", "contract"}, {}, {2s});
   // Whisper made a sentence up in the pause, in a fraction of a second; or stamped the last words
