@@ -1,15 +1,17 @@
 """Quarter-hour readings (`--speech FOLDER`): word errors, the longest run of one text in a row,
-the longest stretch of words lost and of words written that the reading does not say, the segments that overlap the one before them, those of
-several words stamped in almost no time (a text put where its speech is not) and those written
-in a pause, on each road beside whisper-cli with timestamps, for the models that fall into loops
-or drop sentences.
+the longest stretch of words lost and of words written that the reading does not say, the sayings
+lost that whisper-cli kept, the segments that overlap the one before them, those of several words
+stamped in almost no time (a text put where its speech is not) and those written in a pause, on
+each road beside whisper-cli with timestamps, for the models that fall into loops or drop
+sentences.
 
 The checks (`--checks`) take the first two readings with each model, and the fourth to the
 sixth with tiny and base.
 
 With `--details`, each road also prints the reference's words of its longest stretch lost that
-whisper-cli kept, where in the reading they were said and the road's segments there, the times
-and texts of each pair of overlapping segments, and each segment in almost no time."""
+whisper-cli kept, where in the reading they were said and the road's segments there, each saying
+lost that whisper-cli kept, the times and texts of each pair of overlapping segments, and each
+segment in almost no time."""
 
 import itertools
 from functools import partial
@@ -19,7 +21,7 @@ from whisper_normalizer.english import EnglishTextNormalizer
 import built_speech
 import speech_roads
 from measuring import Figure
-from recognised import Heard
+from recognised import Heard, normalised, sayings_lost
 from support.home import Home
 
 MODELS = ["tiny", "base", "small"]
@@ -99,6 +101,7 @@ def one_reading(context, what, size, reading, roads):
     spoken = list(zip(reading.starts, reading.ends, strict=True))
     cli_in_pauses = len(speech_roads.where_nobody_speaks(cli, spoken))
     yield Figure("  whisper-cli: segments of several words where nobody speaks", cli_in_pauses, "")
+    sayings = [normalised(utterance.text) for utterance in reading.said]
     places = Places(reading, truth, normalise) if context.details else None
     for road, transcribe in roads.items():
         segments = transcribe()
@@ -126,6 +129,10 @@ def one_reading(context, what, size, reading, roads):
             "",
             at_most=LONGEST_ADDED_STRETCH[size],
         )
+        lost_sayings = sayings_lost(sayings, segments, cli)
+        yield Figure(
+            f"  {road}: sayings lost that whisper-cli kept", len(lost_sayings), "", at_most=0
+        )
         overlaps = speech_roads.overlapping(segments)
         yield Figure(
             f"  {road}: segments that start more than {speech_roads.OVERLAP} s before the one before them ends",
@@ -149,6 +156,8 @@ def one_reading(context, what, size, reading, roads):
         )
         if places:
             places.show_lost(heard.worst_lost(cli_heard), segments)
+            for i in lost_sayings:
+                print(f"    saying lost: {reading.said[i].text!r} at {reading.starts[i]:.2f} s")
             show_overlaps(overlaps)
             for segment in squeezed:
                 print(f"    squeezed: {speech_roads.timed(segment)}")

@@ -69,3 +69,26 @@ class Heard:
                 worst = range(start, start + length)
             start += length
         return worst
+
+
+# A saying is kept where at least half of its words are recognised in their place, and lost where
+# fewer than a quarter are: in between, a road heard it, but otherwise.
+KEPT_SHARE = 0.5
+LOST_SHARE = 0.25
+
+
+def sayings_lost(parts: list[list[str]], segments, kept_by) -> list[int]:
+    """The parts of the reference, each a saying, that the segments lost and `kept_by`, another
+    road's segments, kept. Alignment finds a saying lost where a text written in its place, such
+    as another sentence written again, leaves no stretch of words missing."""
+    shares = [share(found) for found in words_recognised(parts, segments)]
+    kept = [share(found) for found in words_recognised(parts, kept_by)]
+    return [
+        i
+        for i, (ours, theirs) in enumerate(zip(shares, kept, strict=True))
+        if theirs >= KEPT_SHARE and ours < LOST_SHARE
+    ]
+
+
+def share(found: list[bool]) -> float:
+    return sum(found) / len(found) if found else 1.0

@@ -68,9 +68,16 @@ struct Doubt {
 
 // Where to listen again.
 
-/// The runs from a sentence to the same words written again a segment or two later: Whisper may
-/// write a sentence of the text that prompts it early, over another sentence's speech, and again
-/// where it was said. A sentence said twice in a row, a segment each time, is heard as it was.
+/// Whether `later` writes the words of `earlier` again: the same text, or a longer one that holds
+/// it. Prompted with a sentence, Whisper may make up a text around its words over the speech of
+/// another.
+bool writes_again(const TranscriptSegment& earlier, const TranscriptSegment& later) {
+  return hear_the_same(earlier.text, later.text) || says_the_words_of(later.text, earlier.text);
+}
+
+/// The runs from a sentence to its words written again a segment or two later: Whisper may write a
+/// sentence of the text that prompts it early, over another sentence's speech, and again where it
+/// was said. A sentence said twice in a row, a segment each time, is heard as it was.
 std::vector<SegmentRun> written_again_soon(const Transcript& segments) {
   constexpr std::size_t kMostBetween = 2;
   // Fewer words, such as a reply, come back often in a conversation.
@@ -80,8 +87,24 @@ std::vector<SegmentRun> written_again_soon(const Transcript& segments) {
     if (words_of(segments[i].text).size() < kFewestWords) continue;
     for (std::size_t again = i + 2; again < segments.size() && again <= i + 1 + kMostBetween;
          ++again) {
-      if (hear_the_same(segments[i].text, segments[again].text)) runs.push_back({i, again + 1});
+      if (writes_again(segments[i], segments[again])) runs.push_back({i, again + 1});
     }
+  }
+  return runs;
+}
+
+/// `runs`, each taken on over the segments beside it that write the same text as its edge: where
+/// Whisper went wrong, the text that prompts it may come out again right after or before, over
+/// the speech of another sentence.
+std::vector<SegmentRun> with_their_texts_written_again_beside(std::vector<SegmentRun> runs,
+                                                              const Transcript& segments) {
+  const auto same_text = [&](std::size_t one, std::size_t other) {
+    return hear_the_same(segments[one].text, segments[other].text);
+  };
+  for (SegmentRun& run : runs) {
+    if (run.first == run.last) continue;
+    while (run.first > 0 && same_text(run.first - 1, run.first)) --run.first;
+    while (run.last < segments.size() && same_text(run.last - 1, run.last)) ++run.last;
   }
   return runs;
 }
@@ -106,16 +129,17 @@ std::vector<SegmentRun> written_in_almost_no_time(const Transcript& segments) {
 }
 
 /// Where to listen again, in time order and apart from one another: over each loop, each run of
-/// overfull segments, each sentence written again soon and each text in almost no time, as far as
-/// the segments around it; and around speech in a pause between segments. A recording `length`
-/// long; segments in time order.
+/// overfull segments, each sentence written again soon and each text in almost no time, with the
+/// same text written again beside it, as far as the segments around it; and around speech in a
+/// pause between segments. A recording `length` long; segments in time order.
 std::vector<Doubt> doubts_in(const Transcript& segments, Duration length,
                              std::span<const SegmentRun> skipping, const HearSpeech& hear) {
   std::vector<SegmentRun> runs = looping_runs(segments);
   std::ranges::copy(skipping, std::back_inserter(runs));
   std::ranges::copy(written_again_soon(segments), std::back_inserter(runs));
   std::ranges::copy(written_in_almost_no_time(segments), std::back_inserter(runs));
-  const std::vector<SegmentRun> garbled = joined(std::move(runs));
+  const std::vector<SegmentRun> garbled =
+      joined(with_their_texts_written_again_beside(std::move(runs), segments));
   const auto start_of = [&](std::size_t index) {
     return index < segments.size() ? segments[index].start : length;
   };

@@ -687,6 +687,32 @@ TEST_F(SecondLook, ASentenceWrittenAgainASegmentLaterIsHeardAgainWhereItWasFirst
   expect_said_at(mended, "Monday", {starts_[1]});
 }
 
+TEST_F(SecondLook, ATextMadeUpAroundTheWordsOfASegmentBeforeIsHeardAgain) {
+  // Prompted with the first sentence, Whisper made up a text around its words over the speech of
+  // the third, which fits it in length.
+  say({"weather", "contract", "budget"});
+  const Transcript first{
+      over_saying(kWeather, 0), over_saying(kContract, 1),
+      over_saying(" And so the weather will be cold and windy for the rest of the week.", 2)};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "week", {0s});
+  expect_said_at(mended, "Monday", {starts_[1]});
+  expect_said_at(mended, "budget", {starts_[2]});
+}
+
+TEST_F(SecondLook, ATextInDoubtWrittenAgainRightAfterIsHeardAgainWithIt) {
+  // Whisper wrote a short text over the first sentence, which its words cannot fill, and the same
+  // again over the second, which they can.
+  say({"jfk", "contract", "weather"});
+  const std::string_view glad = " I am glad to be here.";
+  const Transcript mended = look_again(
+      {over_saying(glad, 0), over_saying(glad, 1), over_saying(kWeather, 2)}, heard_speech());
+  EXPECT_THAT(text_of(mended), Not(HasSubstr("glad")));
+  expect_said_at(mended, "fellow Americans", {0s});
+  expect_said_at(mended, "Monday", {starts_[1]});
+  expect_said_at(mended, "week", {starts_[2]});
+}
+
 TEST_F(SecondLook, WhereListeningAgainHearsASegmentsWordsAtItsTimeTheFirstDecodingsWordingStays) {
   // Whisper wrote the contract again over the budget's speech, which makes a doubt of all four.
   // Heard again, each sentence said twice comes out about as written; the first decoding, guided
