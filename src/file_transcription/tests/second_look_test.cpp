@@ -262,6 +262,13 @@ class SecondLook : public ::testing::Test {
     expect_said_at(mended, "fellow Americans", {starts_[3]});
   }
 
+  /// Expects the sentences of `weather`, `contract`, `budget`, each where it was said.
+  void expect_weather_contract_and_budget_in_place(const Transcript& mended) const {
+    expect_said_at(mended, "week", {0s});
+    expect_said_at(mended, "Monday", {starts_[1]});
+    expect_said_at(mended, "budget", {starts_[2]});
+  }
+
   /// Each sentence, from its start to its end.
   std::vector<HeardSpeech> heard_speech() const {
     std::vector<HeardSpeech> heard;
@@ -337,9 +344,7 @@ TEST_F(SecondLook, ASegmentWithALittleMoreSpeechThanItsWordsTakeSaidSlowlyIsHear
       {.text = std::string(kWeather), .start = 0s, .end = ends_[0]},
       {.text = " the new contract on Monday.", .start = starts_[1], .end = end()}};
   const Transcript mended = look_again(first, heard_speech());
-  expect_said_at(mended, "week", {0s});
-  expect_said_at(mended, "Monday", {starts_[1]});
-  expect_said_at(mended, "budget", {starts_[2]});
+  expect_weather_contract_and_budget_in_place(mended);
 }
 
 TEST_F(SecondLook, ASentenceSaidTwiceStaysTwiceWhereWhisperPutTheNextTextOnItsSecondSaying) {
@@ -695,9 +700,7 @@ TEST_F(SecondLook, ATextMadeUpAroundTheWordsOfASegmentBeforeIsHeardAgain) {
       over_saying(kWeather, 0), over_saying(kContract, 1),
       over_saying(" And so the weather will be cold and windy for the rest of the week.", 2)};
   const Transcript mended = look_again(first, heard_speech());
-  expect_said_at(mended, "week", {0s});
-  expect_said_at(mended, "Monday", {starts_[1]});
-  expect_said_at(mended, "budget", {starts_[2]});
+  expect_weather_contract_and_budget_in_place(mended);
 }
 
 TEST_F(SecondLook, ATextInDoubtWrittenAgainRightAfterIsHeardAgainWithIt) {
