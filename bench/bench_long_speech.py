@@ -6,7 +6,7 @@ each road beside whisper-cli with timestamps, for the models that fall into loop
 sentences.
 
 The checks (`--checks`) take the first two readings with each model, and the fourth to the
-sixth with tiny and base.
+seventh with tiny and base.
 
 With `--details`, each road also prints the reference's words of its longest stretch lost that
 whisper-cli kept, where in the reading they were said and the road's segments there, each saying
@@ -28,14 +28,17 @@ MODELS = ["tiny", "base", "small"]
 # Seed and pauses: the first two orders have sent the models into loops, and tiny lost sentences
 # in the first three. In the fourth, tiny and base wrote a sentence over the speech of the one
 # before it, which was lost. In the fifth, tiny wrote a sentence early, over another's speech and
-# into a pause, and where it was said lost its first words. In the sixth, tiny made a sentence up
-# in a fraction of a second, and base stamped a sentence's last words in one.
+# into a pause, and where it was said lost its first words. In the sixth, tiny wrote a sentence
+# said twice once, and each text after it a sentence early, so that a saying was lost. In the
+# seventh, tiny made a sentence up in a fraction of a second, and base stamped a sentence's last
+# words in one.
 READINGS = [
     (7, 0.6, 4.0),
     (11, 0.3, 8.0),
     (19, 0.5, 6.0),
     (29, 0.4, 5.0),
     (23, 0.4, 6.0),
+    (43, 0.5, 5.0),
     (41, 0.3, 7.0),
 ]
 # Points of word errors above whisper-cli that a road may give: tiny none, base and small one.
@@ -48,7 +51,7 @@ LONGEST_LOST_STRETCH = 7
 # the processor, and it hears some words otherwise wherever it decodes them, so it is not held to it.
 LONGEST_ADDED_STRETCH = {"tiny": None, "base": 7, "small": 7}
 # The checks: each model on the two readings that have sent tiny and base into loops, where small
-# has lost a sentence on the first where Whisper's times slid; tiny and base on the last three too.
+# has lost a sentence on the first where Whisper's times slid; tiny and base on the last four too.
 CHECKED = {
     "tiny": READINGS[:2] + READINGS[3:],
     "base": READINGS[:2] + READINGS[3:],

@@ -1,6 +1,7 @@
 #include "file_transcription/second_look.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <ranges>
@@ -42,8 +43,9 @@
 // segment after the one before; `parted_between_sayings` (sayings_in_a_segment.h) parts a segment
 // that holds the words of sayings on either side of a pause, keeps a saying heard between them that
 // Whisper did not write there, and hears the segment before again where Whisper wrote that saying
-// early; and last, `begun_with_their_speech` (begun_with_speech.h) begins each segment that begins
-// in a pause where its speech does.
+// early; `begun_with_their_speech` (begun_with_speech.h) begins each segment that begins in a pause
+// where its speech does; and last, `heard_again_where_written_twice` hears again, with its
+// neighbours, wherever all that writes one text twice over one saying.
 
 namespace dorsk::file_transcription {
 namespace {
@@ -68,6 +70,10 @@ struct Doubt {
 
 // Where to listen again.
 
+/// The fewest words of a text written again that bring doubt: fewer, such as a reply, come back
+/// often in a conversation.
+constexpr std::size_t kFewestWords = 4;
+
 /// Whether `later` writes the words of `earlier` again: the same text, or a longer one that holds
 /// it. Prompted with a sentence, Whisper may make up a text around its words over the speech of
 /// another.
@@ -80,8 +86,6 @@ bool writes_again(const TranscriptSegment& earlier, const TranscriptSegment& lat
 /// was said. A sentence said twice in a row, a segment each time, is heard as it was.
 std::vector<SegmentRun> written_again_soon(const Transcript& segments) {
   constexpr std::size_t kMostBetween = 2;
-  // Fewer words, such as a reply, come back often in a conversation.
-  constexpr std::size_t kFewestWords = 4;
   std::vector<SegmentRun> runs;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (words_of(segments[i].text).size() < kFewestWords) continue;
@@ -91,6 +95,42 @@ std::vector<SegmentRun> written_again_soon(const Transcript& segments) {
     }
   }
   return runs;
+}
+
+/// Where the detector listens to tell whether a saying goes on across `at`.
+Stretch around(Duration at) { return {saturating_sub(at, kFringe), at + kFringe}; }
+
+/// Whether a saying of `heard` goes on across `at`, a word's worth on either side.
+bool goes_on_across(std::span<const HeardSpeech> heard, Duration at) {
+  return std::ranges::any_of(heard, [&](const HeardSpeech& speech) {
+    return speech.begin + kShortestWord < at && speech.end > at + kShortestWord;
+  });
+}
+
+/// The pairs of segments in a row that write the same text over one saying: the detector hears it
+/// go on across the seam between them. A sentence said twice in a row is two sayings, with a pause
+/// between them; Whisper may also write the end of a sentence again over its own speech, and the
+/// texts after it a sentence early.
+std::vector<SegmentRun> written_twice_over_one_saying(const Transcript& segments,
+                                                      const HearSpeech& hear) {
+  std::vector<SegmentRun> runs;
+  for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
+    const TranscriptSegment& one = segments[i];
+    const TranscriptSegment& next = segments[i + 1];
+    if (words_of(next.text).size() < kFewestWords || !hear_the_same(one.text, next.text)) continue;
+    const Duration seam = middle_of({one.end, next.start});
+    if (goes_on_across(hear_one(hear, around(seam)), seam)) runs.push_back({i, i + 2});
+  }
+  return runs;
+}
+
+/// A doubt over `run` of `segments`, in a recording `length` long: from the end of the segment
+/// before it to the start of the one after.
+Doubt doubt_over(const Transcript& segments, SegmentRun run, Duration length) {
+  const Duration from = run.first == 0 ? Duration{} : segments[run.first - 1].end;
+  const Duration to = run.last < segments.size() ? segments[run.last].start : length;
+  return {{std::min(from, segments[run.first].start), std::max(to, segments[run.last - 1].end)},
+          run};
 }
 
 /// `runs`, each taken on over the segments beside it that write the same text as its edge: where
@@ -529,14 +569,6 @@ CoreResult<> take_in_the_segment_that_ran_on(Listener& listener, const Transcrip
   return {};
 }
 
-/// Whether the detector hears a saying go on across `at`, a word's worth on either side.
-bool speech_goes_on_across(const Listener& listener, Duration at) {
-  const auto across = [&](const HeardSpeech& speech) {
-    return speech.begin + kShortestWord < at && speech.end > at + kShortestWord;
-  };
-  return std::ranges::any_of(listener.hear({saturating_sub(at, kFringe), at + kFringe}), across);
-}
-
 /// Takes in the segments just before the doubt, within `room` and as far back as a saying runs on,
 /// while the doubt begins in the middle of speech: Whisper's times for them may have slid, and
 /// heard from the doubt's start alone, a saying would lose its first words.
@@ -544,7 +576,7 @@ void take_in_the_segments_it_begins_within(const Listener& listener, const Trans
                                            Doubt& doubt, const Room& room) {
   const Duration start = doubt.span.from;
   while (doubt.replaced.first > room.segments.first &&
-         speech_goes_on_across(listener, doubt.span.from)) {
+         goes_on_across(listener.hear(around(doubt.span.from)), doubt.span.from)) {
     const std::size_t before = doubt.replaced.first - 1;
     const Duration its_start = segments[before].start;
     if (its_start < room.span.from || its_start + kLongestRunOn < start) return;
@@ -845,6 +877,36 @@ bool mended(std::span<const Mend> mends, std::size_t index) {
   });
 }
 
+/// What stays of each of `doubts` in `segments`, once heard again with its neighbours: each doubt
+/// grows within the room that those beside it leave. As many as were heard before `cancelled`.
+CoreResult<std::vector<Mend>> heard_again(Listener& listener, const Transcript& segments,
+                                          std::vector<Doubt>& doubts, Duration length,
+                                          const std::function<bool()>& cancelled) {
+  const std::set<std::size_t> looping = in_loops(segments);
+  std::vector<Mend> mends;
+  for (std::size_t i = 0; i < doubts.size() && !cancelled(); ++i) {
+    const Room room = room_for(doubts, i, segments.size(), length);
+    HeardAgain heard = TRY(heard_with_neighbours(listener, segments, doubts[i], room));
+    mends.push_back({doubts[i].replaced,
+                     TRY(what_stays(listener, std::move(heard), segments, doubts[i], looping))});
+  }
+  return mends;
+}
+
+/// `looked`, heard again with its neighbours wherever it writes one text twice over one saying: the
+/// first decoding's times slid there by a sentence, so that a text was spliced beside the one that
+/// Whisper had written over its speech, and the sentences before may have been written early.
+CoreResult<Transcript> heard_again_where_written_twice(Listener& listener, Transcript looked,
+                                                       Duration length, const HearSpeech& hear,
+                                                       const std::function<bool()>& cancelled) {
+  std::vector<Doubt> doubts;
+  for (const SegmentRun run : joined(written_twice_over_one_saying(looked, hear)))
+    doubts.push_back(doubt_over(looked, run, length));
+  if (doubts.empty()) return looked;
+  std::vector<Mend> mends = TRY(heard_again(listener, looked, doubts, length, cancelled));
+  return spliced(std::move(looked), std::move(mends));
+}
+
 }  // namespace
 
 CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
@@ -857,17 +919,10 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   const Overfull overfull = overfull_segments(segments, length, hear);
   std::vector<Doubt> doubts = doubts_in(segments, length, overfull.skipping, hear);
   take_in_audible_speech(doubts, segments, samples);
-  const std::set<std::size_t> looping = in_loops(segments);
   Listener listener(engine, samples, options, hear);
-  const auto cancelled = [&] { return options.cancelled && options.cancelled(); };
-  std::vector<Mend> mends;
-  for (std::size_t i = 0; i < doubts.size(); ++i) {
-    if (cancelled()) return segments;
-    const Room room = room_for(doubts, i, segments.size(), length);
-    HeardAgain heard = TRY(heard_with_neighbours(listener, segments, doubts[i], room));
-    mends.push_back({doubts[i].replaced,
-                     TRY(what_stays(listener, std::move(heard), segments, doubts[i], looping))});
-  }
+  const std::function<bool()> cancelled = [&] { return options.cancelled && options.cancelled(); };
+  std::vector<Mend> mends = TRY(heard_again(listener, segments, doubts, length, cancelled));
+  if (cancelled()) return segments;
   // A segment that a doubt took in was heard again with the speech around it.
   for (const GoingOn& going_on : overfull.going_on) {
     if (cancelled()) return segments;
@@ -879,7 +934,9 @@ CoreResult<Transcript> look_again(OfflineEngine& engine, SampleView samples,
   const std::size_t mend_count = mends.size();
   Transcript parted = TRY(parted_between_sayings(
       listener, spliced(std::move(segments), std::move(mends)), length, hear));
-  Transcript looked = TRY(begun_with_their_speech(listener, std::move(parted), length, hear));
+  Transcript begun = TRY(begun_with_their_speech(listener, std::move(parted), length, hear));
+  Transcript looked =
+      TRY(heard_again_where_written_twice(listener, std::move(begun), length, hear, cancelled));
   kAppLog.info("second look: {} doubts, {} windows decoded again, {:.1f} s of {:.1f} s", mend_count,
                listener.windows(), to_seconds(listener.listened()), to_seconds(length));
   return looked;

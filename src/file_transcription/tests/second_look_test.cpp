@@ -716,6 +716,25 @@ TEST_F(SecondLook, ATextInDoubtWrittenAgainRightAfterIsHeardAgainWithIt) {
   expect_said_at(mended, "week", {starts_[2]});
 }
 
+TEST_F(SecondLook,
+       WhereTheEndOfASentenceIsWrittenTwiceOverItsSpeechTheSentencesBeforeAreHeardAgain) {
+  // Whisper wrote the start of the speech a sentence early, over the weather said again, and then
+  // its end twice over the speech: the second saying of the weather has no text.
+  say({"weather", "weather", "jfk"});
+  const Duration speech = starts_[2];
+  const Duration half = (ends_[2] - speech) / 2;
+  const std::string_view its_end = " ask what you can do for your country.";
+  const Transcript first{
+      over_saying(kWeather, 0),
+      over_saying(" And so my fellow Americans, ask not what your country can do for you,", 1),
+      {.text = std::string(its_end), .start = speech, .end = speech + half},
+      {.text = std::string(its_end), .start = speech + half, .end = ends_[2]}};
+  const Transcript mended = look_again(first, heard_speech());
+  expect_said_at(mended, "week", {0s, starts_[1]});
+  expect_said_at(mended, "fellow Americans", {speech});
+  expect_said_at(mended, "for your country", {speech});
+}
+
 TEST_F(SecondLook, WhereListeningAgainHearsASegmentsWordsAtItsTimeTheFirstDecodingsWordingStays) {
   // Whisper wrote the contract again over the budget's speech, which makes a doubt of all four.
   // Heard again, each sentence said twice comes out about as written; the first decoding, guided
