@@ -103,9 +103,9 @@ OrtStatus* ORT_API_CALL create_shared_session_from_array(const OrtEnv* env, cons
 template <class Entry>
 bool replace_entry(const Entry& entry, Entry replacement) {
   const auto page_size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto address = reinterpret_cast<std::uintptr_t>(&entry);
-  void* page = reinterpret_cast<void*>(address & ~(page_size - 1));
-  const std::size_t length = address + sizeof entry - reinterpret_cast<std::uintptr_t>(page);
+  const std::size_t into_page = reinterpret_cast<std::uintptr_t>(&entry) & (page_size - 1);
+  char* page = const_cast<char*>(reinterpret_cast<const char*>(&entry)) - into_page;
+  const std::size_t length = into_page + sizeof entry;
   if (mprotect(page, length, PROT_READ | PROT_WRITE) != 0) return false;
   const_cast<Entry&>(entry) = replacement;
   return mprotect(page, length, PROT_READ) == 0;

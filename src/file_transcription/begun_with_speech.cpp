@@ -62,6 +62,7 @@ CoreResult<TranscriptSegment> begun_with_its_speech(Listener& listener, Transcri
 CoreResult<Transcript> begun_with_their_speech(Listener& listener, Transcript segments,
                                                Duration length, const HearSpeech& hear) {
   std::vector<Stretch> asked;
+  asked.reserve(segments.size());
   for (std::size_t i = 0; i < segments.size(); ++i)
     asked.push_back(heard_under(segments, i, length));
   const std::vector<std::vector<HeardSpeech>> heard = hear(asked);

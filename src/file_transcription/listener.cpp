@@ -75,7 +75,7 @@ Duration Listener::cut_in(Stretch pause) {
 }
 
 std::size_t Listener::window_end(std::size_t at, std::size_t end) {
-  constexpr std::size_t kShortestReused = 5 * kSpeechRate;
+  constexpr std::size_t kShortestReused = std::size_t{5} * kSpeechRate;
   const auto beyond = cuts_.upper_bound(std::min(end, at + kLongestFileWindow));
   if (beyond != cuts_.begin() && *std::prev(beyond) >= at + kShortestReused)
     return *std::prev(beyond);

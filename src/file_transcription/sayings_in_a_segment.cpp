@@ -242,14 +242,14 @@ CoreResult<Transcript> parted_between_sayings(Listener& listener, const Transcri
     const std::size_t index = timed[k];
     const std::vector<Stretch> pauses = pauses_between_its_sayings(segments[index], heard[k]);
     if (pauses.empty()) continue;
-    std::copy(segments.begin() + next, segments.begin() + index, std::back_inserter(parted));
+    std::ranges::copy(std::span(segments).subspan(next, index - next), std::back_inserter(parted));
     Transcript parts = TRY(parted_between_its_sayings(listener, segments[index], pauses, heard[k]));
     if (!parted.empty()) leave_out_its_end(parts, parted.back(), segments[index]);
     TRY(heard_where_written_early(listener, parted, segments[index], parts));
     append(parted, std::move(parts));
     next = index + 1;
   }
-  std::copy(segments.begin() + next, segments.end(), std::back_inserter(parted));
+  std::ranges::copy(std::span(segments).subspan(next), std::back_inserter(parted));
   return parted;
 }
 

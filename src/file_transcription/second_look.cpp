@@ -417,7 +417,7 @@ CoreResult<> leave_to_what_began_with(Listener& listener, Transcript& heard,
 /// whole sentences, and in each part of it where that leaves doubt, saying by saying.
 CoreResult<Transcript> listen_to(Listener& listener, Stretch span) {
   const std::vector<HeardSpeech> heard = listener.hear(span);
-  const Transcript whole = TRY(listener.decode_alone(span, Reading::whole_window));
+  Transcript whole = TRY(listener.decode_alone(span, Reading::whole_window));
   if (!TRY(leaves_doubt_once_heard(listener, whole, span, heard))) return whole;
   Transcript all;
   bool before_heard_alone = false;  // Whether the sayings that `all` ends with were heard alone.
@@ -715,7 +715,7 @@ Transcript as_first_written(Transcript heard, std::span<const TranscriptSegment>
   for (std::size_t from = 0; from < heard.size();) {
     std::size_t to = from + 1;
     while (to < heard.size() && under[to] == under[from]) ++to;
-    const std::span run(heard.begin() + from, heard.begin() + to);
+    const std::span run = std::span(heard).subspan(from, to - from);
     const bool whole = under[from] && std::ranges::count(under, under[from]) ==
                                           static_cast<std::ptrdiff_t>(to - from);
     if (whole && heard_as_written(run, written[*under[from]])) {
@@ -794,7 +794,7 @@ std::optional<Transcript> written_as_heard(std::span<const TranscriptSegment> wr
 CoreResult<Transcript> what_stays(Listener& listener, HeardAgain heard, const Transcript& segments,
                                   const Doubt& doubt, const std::set<std::size_t>& looping) {
   const auto [first, last] = doubt.replaced;
-  const std::span replaced(segments.begin() + first, segments.begin() + last);
+  const std::span replaced = std::span(segments).subspan(first, last - first);
   const bool loops = std::ranges::any_of(std::views::iota(first, last),
                                          [&](std::size_t i) { return looping.contains(i); });
   const Transcript last_decoding = heard.last;
@@ -858,12 +858,12 @@ Transcript spliced(Transcript segments, std::vector<Mend> mends) {
   Transcript mended;
   std::size_t next = 0;
   for (Mend& mend : mends) {
-    std::move(segments.begin() + next, segments.begin() + mend.replaced.first,
-              std::back_inserter(mended));
+    std::ranges::move(std::span(segments).subspan(next, mend.replaced.first - next),
+                      std::back_inserter(mended));
     append(mended, std::move(mend.kept));
     next = mend.replaced.last;
   }
-  std::move(segments.begin() + next, segments.end(), std::back_inserter(mended));
+  std::ranges::move(std::span(segments).subspan(next), std::back_inserter(mended));
   one_after_another(mended);
   return mended;
 }

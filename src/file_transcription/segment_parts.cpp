@@ -24,6 +24,7 @@ std::vector<std::size_t> word_starts(std::span<const std::string_view> pieces) {
 /// Where each word of `segment`, as `spaced_words` gives them, begins among its timed words.
 std::vector<std::size_t> timed_word_starts(const TranscriptSegment& segment) {
   std::vector<std::string_view> pieces;
+  pieces.reserve(segment.words.size());
   for (const WordTiming& word : segment.words) pieces.emplace_back(word.text);
   return word_starts(pieces);
 }

@@ -89,7 +89,7 @@ std::vector<SampleRange> SpeechLevels::audible_parts(SampleRange range) const {
   // Below the quietest sample of 16-bit sound there is nothing at all.
   constexpr float kAboveQuiet = 2;
   constexpr float kDigitalSilence = 1.0F / 32768;
-  constexpr std::size_t kLongestPause = 2 * kSpeechRate;
+  constexpr std::size_t kLongestPause = std::size_t{2} * kSpeechRate;
   const float needed = std::max(quiet_level_ * kAboveQuiet, kDigitalSilence);
   const std::size_t first = range.begin / kFrame;
   const std::size_t last =

@@ -9,6 +9,7 @@ WorkerHandle start_pipeline(std::vector<PipelineInput> inputs, WindowTranscriber
                             SegmentCallback sink, std::optional<PipelineSpool> spool,
                             const PipelineOptions& options) {
   std::vector<SourceKind> sources;
+  sources.reserve(inputs.size());
   for (const PipelineInput& input : inputs) sources.push_back(input.kind);
   const auto router = std::make_shared<ChunkRouter>(std::move(spool), options, std::move(sources));
   WorkerHandle handle([router] { router->abandon(); });
