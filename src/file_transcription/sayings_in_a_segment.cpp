@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "file_transcription/segment_parts.h"
 #include "file_transcription/speech_after_its_words.h"
